@@ -13,14 +13,17 @@ xvfb=$!
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=$display
 sleep 1
-wine build/windows/bin/brennic.exe ${2:+"$2"} >/dev/null 2>&1 &
+# A Wine virtual desktop draws the title bar and frame, which bare Xvfb (no window manager)
+# would leave out.
+wine explorer /desktop=brennic-shot,420x400 build/windows/bin/brennic.exe ${2:+"$2"} >/dev/null 2>&1 &
 app=$!
 for _ in $(seq 60); do
-  id=$(xdotool search --name '^Brennic$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+  id=$(xdotool search --name '^brennic-shot' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
   sleep 0.5
 done
 [ -n "${id:-}" ] || { echo "the window did not appear" >&2; exit 1; }
-sleep 1.5
+sleep 3
 eval "$(xdotool getwindowgeometry --shell "$id")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$out"
+wineserver -k >/dev/null 2>&1 || true
 echo "saved $out"
