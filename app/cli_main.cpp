@@ -34,9 +34,14 @@ const char kUsage[] =
     "\n"
     "Replaces every occurrence of the bytes of FIND by the bytes of REPLACE in each file of\n"
     "FOLDER and its subfolders whose name matches PATTERN (wildcards * and ?, \"*.*\" for\n"
-    "every file), writes the files back and prints a summary of three counts.\n"
+    "every file), writes the files back and prints a summary of three counts. In a file of\n"
+    "the ANSI code page (GBK) an occurrence that would cut a double-byte character is passed\n"
+    "over.\n"
     "\n"
     "Options:\n"
+    "  --text           match FIND and REPLACE as text, written the way each file writes it:\n"
+    "                   UTF-8, UTF-16 (after a BOM) or GBK, on whole characters only; binary\n"
+    "                   files are left alone\n"
     "  -n, --dry-run    read and count as a run would, write nothing; the summary is the one\n"
     "                   the run would print\n"
     "  -q, --quiet      do not name the files that were left as they were\n"
@@ -136,10 +141,11 @@ void OnPump() {
     }
 }
 
-// The folder and the pattern name files: on Windows they come from the wide command line, so
-// any folder can be named, also one whose name the ANSI code page cannot hold. The find and
-// replacement texts stay the ANSI bytes of argv: they are what the run matches.
-std::vector<Text> PathArguments(int argc, char** argv) {
+// The arguments as Unicode (UTF-8). The folder and the pattern name files: on Windows they
+// come from the wide command line, so any folder can be named, also one whose name the ANSI
+// code page cannot hold. So do the find and replacement texts with --text; without it they
+// stay the ANSI bytes of argv, which is what the run matches then.
+std::vector<Text> UnicodeArguments(int argc, char** argv) {
     std::vector<Text> arguments;
 #if defined(_WIN32)
     int count = 0;
@@ -185,6 +191,10 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
         case FileProblem::NotAFile:
             incomplete = false;
             return "not a regular file";
+        case FileProblem::ReplacementUnspellable:
+            return "the replacement cannot be written in GBK, the file's encoding";
+        case FileProblem::AmbiguousEncoding:
+            return "reads as UTF-8 and as GBK, and holds the text in both spellings";
         case FileProblem::None:
             break;
     }
@@ -230,6 +240,8 @@ int main(int argc, char** argv) {
                 return kExitFinished;
             } else if (argument == "--no-subfolders") {
                 inputs.includeSubfolders = false;
+            } else if (argument == "--text") {
+                inputs.matchMode = MatchMode::Unicode;
             } else if (argument == "--flush") {
                 flush = true;
             } else if (argument == "--dry-run") {
@@ -245,11 +257,17 @@ int main(int argc, char** argv) {
     }
     if (operands.size() < 4) return Usage("missing arguments: FOLDER PATTERN FIND REPLACE");
     if (operands.size() > 4) return Usage("too many arguments (quote texts that hold spaces)");
-    const std::vector<Text> paths = PathArguments(argc, argv);
-    inputs.folder = paths[static_cast<std::size_t>(operands[0])];
-    inputs.pattern = paths[static_cast<std::size_t>(operands[1])];
-    inputs.find = argv[operands[2]];
-    inputs.replacement = argv[operands[3]];
+    const std::vector<Text> unicode = UnicodeArguments(argc, argv);
+    const auto operand = [&](int index) { return static_cast<std::size_t>(operands[index]); };
+    inputs.folder = unicode[operand(0)];
+    inputs.pattern = unicode[operand(1)];
+    if (inputs.matchMode == MatchMode::Unicode) {
+        inputs.find = unicode[operand(2)];
+        inputs.replacement = unicode[operand(3)];
+    } else {
+        inputs.find = argv[operands[2]];
+        inputs.replacement = argv[operands[3]];
+    }
 
     SetFlushBeforeReplace(flush);
     SetDryRun(dryRun);

@@ -1,10 +1,17 @@
 // Windows file services of a safe rewrite (the POSIX side is file_io_posix.cpp). The original
 // is read through one handle that lets others read, rename and delete it but not write it, so
 // another writer fails instead of being lost; the new content goes to a temporary file beside
-// the original's target, and ReplaceFileW puts it in place once the original is confirmed
-// unchanged. The target comes from the open handle, never from attributes: Wine shows a Unix
-// symbolic link as a plain file, and its ReplaceFile on the link would delete the link's target.
+// the original's target, which takes the original's creation time, attributes and ACL and is
+// renamed over it once the original is confirmed unchanged. The rename goes through the
+// temporary file's own handle, not ReplaceFileW: Wine's ReplaceFileW makes files of its own
+// (rf*.tmp) beside the target and leaves them there when it fails or the process is killed.
+// The target comes from the open handle, never from attributes: Wine shows a Unix symbolic
+// link as a plain file, and a rename over the link would cut it from its target.
+#include <aclapi.h>
+
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 #include "platform_internal.h"
 #include "platform_win32.h"
@@ -15,6 +22,12 @@ std::atomic<unsigned> temporaryCounter{0};
 
 // ReadFile and WriteFile move at most a DWORD at a time.
 constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// Another program has the file open without the sharing we ask for, or holds a lock on it:
+// both are usually over in a moment.
+bool IsHeldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
 
 std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -62,20 +75,14 @@ std::wstring FinalPathOf(HANDLE file) {
     return std::wstring();
 }
 
+bool MarkForDeletion(HANDLE file, bool pending) {
+    FILE_DISPOSITION_INFO dispose = {static_cast<BOOLEAN>(pending)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
+}
+
 std::wstring FolderOf(const std::wstring& path) {
     const std::size_t separator = path.rfind(L'\\');
     return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-// ReplaceFileW keeps the original's attributes on Windows; not every implementation does (Wine
-// drops hidden and system), so they are put back when the swap lost them.
-void KeepAttributes(const std::wstring& target, DWORD original) {
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD now = GetFileAttributesW(target.c_str());
-    if (now == INVALID_FILE_ATTRIBUTES || (now & kKept) == (original & kKept)) return;
-    const DWORD wanted = (now & ~kKept & FILE_ATTRIBUTE_READONLY) | (original & kKept);
-    SetFileAttributesW(target.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
@@ -107,12 +114,17 @@ void TemporaryFileCloser::operator()(TemporaryFile* temporary) const {
 SourceHandle OpenSource(const Text& path, FileProblem& problem) {
     problem = FileProblem::Unreadable;
     SourceHandle source(new SourceFile);
-    source->file.Reset(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const std::wstring wide = WidePath(path);
+    InUseRetry retry;
+    DWORD error = ERROR_SUCCESS;
+    do {
+        source->file.Reset(CreateFileW(wide.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        error = source->file.valid() ? ERROR_SUCCESS : GetLastError();
+    } while (IsHeldByAnother(error) && retry.PauseBeforeNextTry());
     if (!source->file.valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION) problem = FileProblem::InUse;
+        if (IsHeldByAnother(error)) problem = FileProblem::InUse;
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             problem = FileProblem::Vanished;
         }
@@ -128,7 +140,6 @@ SourceHandle OpenSource(const Text& path, FileProblem& problem) {
     if (source->target.empty()) {
         // Some file systems (a few network redirectors, RAM disks) cannot name the file from
         // the handle. The path itself will do unless it is a link.
-        const std::wstring wide = WidePath(path);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
             return nullptr;
@@ -191,7 +202,7 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
         const std::wstring name = folder + L"~brennic-" + std::to_wstring(GetCurrentProcessId()) +
                                   L"-" + std::to_wstring(temporaryCounter.fetch_add(1)) + L".tmp";
         temporary->file.Reset(
-            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (temporary->file.valid()) temporary->path = name;
         if (!temporary->file.valid() && GetLastError() != ERROR_FILE_EXISTS) return nullptr;
@@ -199,10 +210,7 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
     if (!temporary->file.valid()) return nullptr;
     // Marked for deletion at once: a run killed while the new content is written leaves
     // nothing behind. The mark is lifted right before the swap.
-    FILE_DISPOSITION_INFO dispose = {TRUE};
-    temporary->deletePending =
-        SetFileInformationByHandle(temporary->file.get(), FileDispositionInfo, &dispose,
-                                   sizeof dispose) != FALSE;
+    temporary->deletePending = MarkForDeletion(temporary->file.get(), true);
     return temporary;
 }
 
@@ -232,8 +240,7 @@ namespace {
 // The source still has the size and last-write time it had when it was read, and its path
 // still names it. With the source's handle closed, the path's own handle answers for both.
 // That handle asks for the delete access that the swap needs: a program holding the file open
-// without sharing deletion makes it fail here, before ReplaceFileW is tried (Wine's leaves an
-// empty rf*.tmp file in the folder each time it fails).
+// without sharing deletion makes it fail here, before anything is renamed.
 FileProblem CheckStillAsRead(const SourceFile& source) {
     BY_HANDLE_FILE_INFORMATION now, named;
     if (source.file.valid() && !GetFileInformationByHandle(source.file.get(), &now)) {
@@ -244,7 +251,7 @@ FileProblem CheckStillAsRead(const SourceFile& source) {
                                 OPEN_EXISTING, 0, nullptr));
     if (!path.valid()) {
         const DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION) return FileProblem::InUse;
+        if (IsHeldByAnother(error)) return FileProblem::InUse;
         if (error == ERROR_ACCESS_DENIED) return FileProblem::WriteFailed;
         return FileProblem::Changed;  // gone, or renamed away
     }
@@ -255,10 +262,61 @@ FileProblem CheckStillAsRead(const SourceFile& source) {
                : FileProblem::Changed;
 }
 
-bool Replace(const SourceFile& source, const TemporaryFile& temporary) {
-    return ReplaceFileW(source.target.c_str(), temporary.path.c_str(), nullptr,
-                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                        nullptr) != FALSE;
+// The check, tried again for a while when another program holds the file for a moment.
+FileProblem CheckStillAsReadWaiting(const SourceFile& source) {
+    InUseRetry retry;
+    FileProblem problem;
+    do {
+        problem = CheckStillAsRead(source);
+    } while (problem == FileProblem::InUse && retry.PauseBeforeNextTry());
+    return problem;
+}
+
+// What a swap must not lose: the creation time, the attributes a user set, and the ACL. Done
+// on the temporary file before it takes the original's name, so the file never shows without
+// them. The ACL is best effort, as ReplaceFileW's REPLACEFILE_IGNORE_ACL_ERRORS would have it.
+void TakeOverMetadata(const SourceFile& source, HANDLE temporary) {
+    constexpr DWORD kKept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};
+    basic.CreationTime.LowPart = source.info.ftCreationTime.dwLowDateTime;
+    basic.CreationTime.HighPart = static_cast<LONG>(source.info.ftCreationTime.dwHighDateTime);
+    basic.FileAttributes = (source.info.dwFileAttributes & kKept) | FILE_ATTRIBUTE_ARCHIVE;
+    SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic);
+
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(source.file.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    // Inherited entries come from the folder, which the temporary file shares with the
+    // original; only whether the original blocks inheritance is carried over.
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    if (dacl) SetSecurityInfo(temporary, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
+    LocalFree(descriptor);
+}
+
+// Renames the open file over target in one step, through its own handle.
+DWORD RenameOver(HANDLE file, const std::wstring& target) {
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    // Room for the name and its terminator, which the system's path conversion reads.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size()))
+               ? ERROR_SUCCESS
+               : GetLastError();
 }
 
 }  // namespace
@@ -267,47 +325,43 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
     if (FlushBeforeReplace() && !FlushFileBuffers(temporary->file.get())) {
         return FileProblem::WriteFailed;
     }
-    if (const FileProblem problem = CheckStillAsRead(source); problem != FileProblem::None) {
+    TakeOverMetadata(source, temporary->file.get());
+    if (const FileProblem problem = CheckStillAsReadWaiting(source); problem != FileProblem::None) {
         return problem;
     }
-    // From here to the swap a kill would leave the temporary file behind (whole): keep it short.
-    FILE_DISPOSITION_INFO keep = {FALSE};
-    if (temporary->deletePending &&
-        !SetFileInformationByHandle(temporary->file.get(), FileDispositionInfo, &keep,
-                                    sizeof keep)) {
+    // From here to the rename a kill would leave the temporary file behind (whole): keep it
+    // short.
+    if (temporary->deletePending && !MarkForDeletion(temporary->file.get(), false)) {
         return FileProblem::WriteFailed;  // it goes with its handle; the original is untouched
     }
-    if (!temporary->file.Close()) return FileProblem::WriteFailed;
-    // Keeps the original's attributes, ACL, creation time and short name.
-    bool swapped = Replace(source, *temporary);
-    DWORD error = swapped ? ERROR_SUCCESS : GetLastError();
-    if (!swapped && (error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION ||
-                     error == ERROR_ACCESS_DENIED)) {
-        // Nothing was moved. A ReplaceFile that wants write access to the original cannot
-        // have it while our handle denies writers: let go of the handle and check again.
-        source.file.Close();
-        if (const FileProblem problem = CheckStillAsRead(source); problem != FileProblem::None) {
+    temporary->deletePending = false;
+    InUseRetry retry;
+    DWORD error = RenameOver(temporary->file.get(), source.target);
+    while (error != ERROR_SUCCESS) {
+        if ((error == ERROR_ACCESS_DENIED || IsHeldByAnother(error)) && source.file.valid()) {
+            // A file system that will not replace a file while it is open (our reading handle
+            // among them): let go of the handle, check again and retry.
+            source.file.Close();
+        } else if (!IsHeldByAnother(error) || !retry.PauseBeforeNextTry()) {
+            break;
+        }
+        if (const FileProblem problem = CheckStillAsReadWaiting(source);
+            problem != FileProblem::None) {
+            MarkForDeletion(temporary->file.get(), true);
             return problem;
         }
-        swapped = Replace(source, *temporary);
-        error = swapped ? ERROR_SUCCESS : GetLastError();
+        error = RenameOver(temporary->file.get(), source.target);
     }
-    if (!swapped && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        // The original is gone and the new content is still under the temporary name: put it
-        // in place, or at least keep it, since it is now the only copy.
-        swapped = MoveFileExW(temporary->path.c_str(), source.target.c_str(),
-                              MOVEFILE_WRITE_THROUGH) != FALSE;
-        if (!swapped) temporary->path.clear();
+    if (error != ERROR_SUCCESS) {
+        // Nothing was moved: the temporary file goes with its handle.
+        temporary->deletePending = MarkForDeletion(temporary->file.get(), true);
+        return IsHeldByAnother(error) ? FileProblem::InUse : FileProblem::WriteFailed;
     }
-    if (!swapped) {
-        // Another program holds the original open without letting it be replaced.
-        return error == ERROR_SHARING_VIOLATION ? FileProblem::InUse : FileProblem::WriteFailed;
-    }
-    temporary->path.clear();
-    KeepAttributes(source.target, source.info.dwFileAttributes);
+    temporary->path.clear();  // it is the file now: nothing to remove
+    const bool closed = temporary->file.Close();
     BY_HANDLE_FILE_INFORMATION info;
     if (nowInPlace && InformationOfPath(source.target, info)) *nowInPlace = IdentityOf(info);
-    return FileProblem::None;
+    return closed || !FlushBeforeReplace() ? FileProblem::None : FileProblem::WriteFailed;
 }
 
 FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,

@@ -1,13 +1,29 @@
 // The rewrite of one file: the original is streamed through the replacer in chunks, the new
 // content goes to a temporary file that is created only at the first match, and it replaces
 // the original only when the original is confirmed unchanged since it was read. Memory per
-// file is bounded by the replacer's two buffers, whatever the file's size.
+// file is bounded by a few chunk-sized buffers, whatever the file's size.
+//
+// What counts as an occurrence depends on how the file spells text (text_encoding.h):
+// - Bytes mode (the default): the find and replacement texts are the ANSI bytes as given and
+//   match raw, except that in a file of the ANSI code page (no BOM, no NUL, not valid UTF-8)
+//   an occurrence that would cut a double-byte character is passed over.
+// - Text mode: the texts are Unicode (UTF-8) and are written the way each file writes text:
+//   UTF-8, UTF-16 after its BOM, or the ANSI code page; they match only on whole characters,
+//   and every byte outside the occurrences stays as it was. Binary files are left alone.
+// A decision that needs the whole file (is it valid UTF-8?) reads it once more; it never
+// holds it.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
 
 #include "platform.h"
 #include "stream_replace.h"
+
+enum class MatchMode { AnsiBytes, Unicode };
 
 struct RewriteResult {
     FileProblem problem = FileProblem::None;
@@ -20,10 +36,11 @@ struct RewriteResult {
     FileIdentity nowInPlace;  // the file at the path afterwards, when it is a new one
 };
 
-// One per run: keeps the replacer and its buffers from file to file.
+// One per run: keeps the replacers and their buffers from file to file.
 class FileRewriter {
   public:
     FileRewriter(std::string_view find, std::string_view replacement,
+                 MatchMode mode = MatchMode::AnsiBytes,
                  std::size_t chunk = StreamReplacer::kDefaultChunk);
 
     // A dry run reads and counts as a real run does but writes nothing: no temporary file,
@@ -35,6 +52,38 @@ class FileRewriter {
     RewriteResult Rewrite(SourceFile& source);
 
   private:
-    StreamReplacer replacer_;
+    // The texts as one kind of file spells them; ok is false when it cannot.
+    struct Spelling {
+        bool findOk = true, replacementOk = true;
+        std::string find, replacement;
+    };
+    struct WholeFileScan;
+    class TemporaryOutput;
+
+    RewriteResult RewriteBytes(SourceFile& source);
+    RewriteResult RewriteText(SourceFile& source);
+    // Streams the whole file through replacer into a temporary file (when write) and puts
+    // the result in place.
+    RewriteResult ReplaceThrough(SourceFile& source, StreamReplacer& replacer, bool write,
+                                 FileProblem refusal = FileProblem::None);
+    // The two halves of that: the whole file through the replacer, then the new content put
+    // in place (or the unchanged content written back).
+    RewriteResult Stream(SourceFile& source, StreamReplacer& replacer, ReplaceOutput& output);
+    RewriteResult Finish(SourceFile& source, const StreamReplacer& replacer,
+                         TemporaryOutput& output, FileProblem permission);
+    // Reads the whole file once: whether it is valid UTF-8 or ASCII, and how often each of
+    // the counters finds its text.
+    bool ScanWholeFile(SourceFile& source, WholeFileScan& scan);
+    StreamReplacer& ReplacerFor(const std::string& find, const std::string& replacement,
+                                MatchBoundary boundary);
+
+    const std::string find_, replacement_;
+    const MatchMode mode_;
+    const std::size_t chunk_;
+    Spelling utf8_, ansi_, utf16le_, utf16be_;
     bool dryRun_ = false;
+    std::string head_;
+    std::unique_ptr<char[]> scratch_;
+    std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>
+        replacers_;
 };

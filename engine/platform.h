@@ -34,6 +34,10 @@ bool EndsWithSeparator(const Text& path);
 // arrives as ANSI bytes, such as an element of the raw command line). Unchanged on POSIX.
 Text NarrowFromUtf8(const char* utf8);
 Text Utf8FromNarrow(const Text& narrow);
+// A Unicode text (UTF-8) in the ANSI code page, as a file of that code page writes it, with no
+// best-fit substitutes: false when one of its characters has no spelling there (Korean in
+// GBK). Windows asks WideCharToMultiByte; POSIX takes code page 936 through iconv.
+bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi);
 #if defined(_WIN32)
 // The texts of the wide calls (UTF-16), to and from UTF-8.
 std::wstring WideFromUtf8(std::string_view utf8);
@@ -95,6 +99,11 @@ enum class FileProblem {
     HardLinked,   // more than one hard link: a new file in its place would split them
     Changed,      // another program changed it while it was read or before the swap
     WriteFailed,  // the new content could not be written (disk full, ...) or put in place
+    // Text mode: the file holds the text, but its encoding has no spelling for the
+    // replacement (Korean into a GBK file).
+    ReplacementUnspellable,
+    // Text mode: the file reads as UTF-8 and as GBK, and holds the text in both spellings.
+    AmbiguousEncoding,
 };
 
 // The original file, open for reading from its first read until its swap, so that it can be
@@ -162,6 +171,20 @@ void SetFlushBeforeReplace(bool flush);
 bool FlushBeforeReplace();
 
 bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity);
+
+// ---- Files held by another program ------------------------------------------------------
+
+// A virus scanner, the search indexer or a sync client opens a file for some tens of
+// milliseconds right after it changes. A file found in use is tried again after a short pause
+// that grows each time: true after the pause, false once about a second has gone by in all or
+// a stop has been requested meanwhile (the events are pumped while it waits).
+class InUseRetry {
+  public:
+    bool PauseBeforeNextTry();
+
+  private:
+    int tries_ = 0;
+};
 
 // ---- Event pump --------------------------------------------------------------------------
 

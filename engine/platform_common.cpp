@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform_internal.h"
+#include "run_state.h"
 
 namespace {
 
@@ -104,6 +105,16 @@ bool FlushBeforeReplace() {
 void PumpEvents() {
     PlatformPumpMessages();
     if (pumpHook) pumpHook();
+}
+
+bool InUseRetry::PauseBeforeNextTry() {
+    // 10 ms doubling to 320, then a last 370: about one second in all.
+    static constexpr unsigned kPauses[] = {10, 20, 40, 80, 160, 320, 370};
+    if (tries_ >= static_cast<int>(sizeof kPauses / sizeof kPauses[0])) return false;
+    PumpEvents();
+    if (IsStopRequested()) return false;
+    PlatformSleep(kPauses[tries_++]);
+    return true;
 }
 
 void SetBeforeReplaceHook(std::function<void(const Text& target)> hook) {

@@ -20,6 +20,7 @@ bool PlatformNextEntry(SearchState& state, FolderEntry& entry);
 Text SourceTargetText(const SourceFile& source);
 
 void PlatformPumpMessages();
+void PlatformSleep(unsigned milliseconds);
 [[noreturn]] void PlatformExitNow(int exitCode);
 
 // Marks a file write in progress for AbortBetweenWrites: an abort that arrives meanwhile ends

@@ -3,6 +3,7 @@
 // separates names; the folder search mimics the Windows folder search.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,26 @@ Text NarrowFromUtf8(const char* utf8) {
 
 Text Utf8FromNarrow(const Text& narrow) {
     return narrow;
+}
+
+bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
+    ansi.clear();
+    if (utf8.empty()) return true;
+    // Plain CP936, no //TRANSLIT: a character it lacks is an error, never a look-alike.
+    iconv_t convert = ::iconv_open("CP936", "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string in(utf8);
+    char* from = &in[0];
+    std::size_t fromLeft = in.size();
+    ansi.resize(in.size() * 2 + 4);  // GBK never takes more bytes than UTF-8 but for ASCII
+    char* to = &ansi[0];
+    std::size_t toLeft = ansi.size();
+    const bool ok =
+        ::iconv(convert, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1) &&
+        fromLeft == 0;
+    ::iconv_close(convert);
+    ansi.resize(ok ? ansi.size() - toLeft : 0);
+    return ok;
 }
 
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {
@@ -90,6 +111,10 @@ bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity) {
 }
 
 void PlatformPumpMessages() {}
+
+void PlatformSleep(unsigned milliseconds) {
+    ::usleep(milliseconds * 1000u);
+}
 
 void SetMessagePreTranslator(bool (*)(void*)) {}
 

@@ -101,6 +101,26 @@ Text NarrowFromUtf8(const char* utf8) {
     return narrow;
 }
 
+bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
+    ansi.clear();
+    if (utf8.empty()) return true;
+    const int length = static_cast<int>(utf8.size());
+    const int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (units <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, &wide[0], units);
+    // No best fit: a character the code page lacks must not become a look-alike or "?".
+    BOOL usedDefault = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr,
+                                          0, nullptr, &usedDefault);
+    if (bytes <= 0 || usedDefault) return false;
+    ansi.resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &ansi[0], bytes, nullptr,
+                        &usedDefault);
+    return !usedDefault;
+}
+
 namespace {
 
 void FillEntry(const WIN32_FIND_DATAW& data, FolderEntry& entry) {
@@ -171,6 +191,10 @@ void PlatformPumpMessages() {
             DispatchMessageW(&message);
         }
     }
+}
+
+void PlatformSleep(unsigned milliseconds) {
+    Sleep(milliseconds);
 }
 
 void SetMessagePreTranslator(bool (*preTranslate)(void* message)) {

@@ -81,7 +81,8 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
     const Text startPath = BuildStartPath(inputs.folder, inputs.pattern);
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
-    if (!ReplaceInFolder(startPath, inputs.find, inputs.replacement, inputs.includeSubfolders)) {
+    if (!ReplaceInFolder(startPath, inputs.find, inputs.replacement, inputs.includeSubfolders,
+                         inputs.matchMode)) {
         return RunOutcome::StoppedAtStart;
     }
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "file_rewrite.h"
 #include "text.h"
 
 // The value of stopFlag that means "stop requested"; nothing else counts as a stop.
@@ -41,9 +42,12 @@ enum class RunOutcome {
 struct RunInputs {
     Text folder;
     Text pattern;
+    // The ANSI bytes to match raw, or, in text mode, Unicode (UTF-8) texts written the way
+    // each file writes text.
     Text find;
     Text replacement;
     bool includeSubfolders = true;
+    MatchMode matchMode = MatchMode::AnsiBytes;
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start

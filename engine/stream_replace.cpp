@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "text_encoding.h"
+
 namespace {
 
 // Unchanged stretches at least this long skip the output buffer and go out straight from the
@@ -12,18 +14,23 @@ constexpr std::size_t kDirectWrite = 64u << 10;
 }  // namespace
 
 StreamReplacer::StreamReplacer(std::string_view find, std::string_view replacement,
-                               std::size_t chunk)
+                               std::size_t chunk, MatchBoundary boundary)
     : find_(find),
       replacement_(replacement),
       finder_(find_),
       chunk_(chunk > 0 ? chunk : 1),
-      hold_(find_.empty() ? 0 : find_.size() - 1) {}
+      boundary_(boundary),
+      hold_(find_.empty()                              ? 0
+            : boundary == MatchBoundary::AnsiCharacter ? find_.size()
+                                                       : find_.size() - 1) {}
 
 void StreamReplacer::Start() {
     carried_ = 0;
     outUsed_ = 0;
     windowOffset_ = 0;
     places_ = 0;
+    passedOver_ = 0;
+    characterStart_ = 0;
     writing_ = false;
     lastWindow_ = std::string_view();
     lastWindowOffset_ = 0;
@@ -39,13 +46,25 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     char* window = window_.get();
     const std::size_t length = carried_ + got;
     const std::string_view haystack(window, length);
+    // ANSI characters: a match is judged with the byte after it in view, so one ending at the
+    // window's edge waits for the next chunk (it is among the carried bytes).
+    const std::string_view searched =
+        boundary_ == MatchBoundary::AnsiCharacter && !last && length > 0
+            ? haystack.substr(0, length - 1)
+            : haystack;
     // A replacement no longer than the find text is built in the window itself, behind the
     // search: it never overtakes bytes not yet searched, and the window goes out as it is.
     const bool inPlace = replacement_.size() <= find_.size();
     std::size_t done = 0;   // bytes of the window searched and dealt with
     std::size_t built = 0;  // in place: the output built at the window's front
-    for (std::size_t at = finder_.Find(haystack, 0); at != std::string_view::npos;
-         at = finder_.Find(haystack, done)) {
+    std::size_t from = 0;   // where the search goes on: after a match, or a candidate passed over
+    for (std::size_t at = finder_.Find(searched, 0); at != std::string_view::npos;
+         at = finder_.Find(searched, from)) {
+        if (!OnBoundary(haystack, at)) {
+            ++passedOver_;
+            from = at + 1;
+            continue;
+        }
         if (places_ == 0) {
             // The bytes in front of this window are gone from memory: the output takes them
             // from the source. Those in the window follow as usual.
@@ -63,6 +82,7 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
             Emit(replacement_.data(), replacement_.size(), output);
         }
         done = at + find_.size();
+        from = done;
     }
     // The last hold_ bytes may begin a match that the next chunk completes: carry them.
     std::size_t settled = length;
@@ -79,9 +99,51 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
         lastWindow_ = haystack;  // stays in place: nothing is carried after the last chunk
         lastWindowOffset_ = windowOffset_;
     }
+    if (boundary_ == MatchBoundary::AnsiCharacter && !last && !find_.empty()) {
+        // The next window begins with the carried bytes: at a character, or one byte into one.
+        characterStart_ = WalkAnsiTo(haystack, settled) - settled;
+    }
     std::memmove(window, window + settled, length - settled);
     carried_ = length - settled;
     windowOffset_ += settled;
+}
+
+// The first character start at or after target, walked from the last one known. A byte below
+// 0x40 is never part of a double-byte character, so the walk may begin right after the last
+// such byte before target instead: in text that is a line end or a space close by.
+std::size_t StreamReplacer::WalkAnsiTo(std::string_view window, std::size_t target) {
+    std::size_t at = characterStart_;
+    for (std::size_t back = target; back > at; --back) {
+        if (static_cast<unsigned char>(window[back - 1]) < 0x40) {
+            at = back;
+            break;
+        }
+    }
+    while (at < target) at += AnsiCharacterLength(window, at);
+    return at;
+}
+
+bool StreamReplacer::OnBoundary(std::string_view window, std::size_t at) {
+    switch (boundary_) {
+        case MatchBoundary::AnyByte:
+            return true;
+        case MatchBoundary::EvenOffset:
+            return (windowOffset_ + at) % 2 == 0;
+        case MatchBoundary::AnsiCharacter:
+            break;
+    }
+    const std::size_t start = WalkAnsiTo(window, at);
+    if (start != at) {  // at is the second byte of a character
+        characterStart_ = start;
+        return false;
+    }
+    // The match must also end where a character ends: its last byte may be a lead byte that
+    // the byte after the match would complete.
+    characterStart_ = at;
+    const std::size_t end = WalkAnsiTo(window, at + find_.size());
+    if (end != at + find_.size()) return false;
+    characterStart_ = end;
+    return true;
 }
 
 void StreamReplacer::Emit(const char* bytes, std::size_t length, ReplaceOutput& output) {

@@ -27,12 +27,20 @@ class ReplaceOutput {
     virtual bool Write(std::string_view bytes) = 0;
 };
 
+// Where an occurrence may begin and end, so that a match never cuts a character of the file.
+enum class MatchBoundary {
+    AnyByte,        // raw bytes: everywhere
+    AnsiCharacter,  // on the ANSI code page's character boundaries, walked from the start
+    EvenOffset,     // on whole UTF-16 code units, counted from the stream's first byte
+};
+
 class StreamReplacer {
   public:
     static constexpr std::size_t kDefaultChunk = 1u << 20;
 
     StreamReplacer(std::string_view find, std::string_view replacement,
-                   std::size_t chunk = kDefaultChunk);
+                   std::size_t chunk = kDefaultChunk,
+                   MatchBoundary boundary = MatchBoundary::AnyByte);
     StreamReplacer(const StreamReplacer&) = delete;
     StreamReplacer& operator=(const StreamReplacer&) = delete;
 
@@ -45,6 +53,8 @@ class StreamReplacer {
     void Consume(std::size_t got, bool last, ReplaceOutput& output);
 
     std::int64_t places() const { return places_; }
+    // Occurrences of the bytes passed over because they cut a character.
+    std::int64_t passedOver() const { return passedOver_; }
     // Whether output was given up (Begin or Write answered false).
     bool outputRefused() const { return places_ > 0 && !writing_; }
     // After the last chunk: the bytes of the last window (the stream's end, up to a chunk and
@@ -55,18 +65,26 @@ class StreamReplacer {
   private:
     void Emit(const char* bytes, std::size_t length, ReplaceOutput& output);
     void Flush(ReplaceOutput& output);
+    bool OnBoundary(std::string_view window, std::size_t at);
+    std::size_t WalkAnsiTo(std::string_view window, std::size_t target);
 
     const std::string find_;
     const std::string replacement_;
     Finder finder_;
     const std::size_t chunk_;
-    const std::size_t hold_;  // bytes that may begin a match not yet complete: find length - 1
+    const MatchBoundary boundary_;
+    // Bytes that may begin a match not yet complete: find length - 1, and one more where a
+    // match is judged by the byte after it (whether its last character is whole).
+    const std::size_t hold_;
     std::unique_ptr<char[]> window_;  // hold_ carried bytes, then up to chunk_ new ones
     std::unique_ptr<char[]> out_;
     std::size_t carried_ = 0;
     std::size_t outUsed_ = 0;
     std::uint64_t windowOffset_ = 0;  // stream offset of window_[0]
     std::int64_t places_ = 0;
+    std::int64_t passedOver_ = 0;
+    // ANSI characters: a window position known to begin one, at or before the next candidate.
+    std::size_t characterStart_ = 0;
     bool writing_ = false;
     std::string_view lastWindow_;
     std::uint64_t lastWindowOffset_ = 0;

@@ -18,7 +18,8 @@ void Report(const Text& path, FileProblem problem) {
 }
 
 struct Walk {
-    Walk(std::string_view find, std::string_view replacement) : rewriter(find, replacement) {
+    Walk(std::string_view find, std::string_view replacement, MatchMode mode)
+        : rewriter(find, replacement, mode) {
         rewriter.SetDryRun(dryRunSetting);
     }
     FileRewriter rewriter;
@@ -94,9 +95,9 @@ void SetFileReport(std::function<void(const Text& path, FileProblem problem)> re
 }
 
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
-                     bool recurse) {
+                     bool recurse, MatchMode mode) {
     const Text path = NormalizeSeparators(pathPattern);
     const std::size_t folderLength = FolderPartLength(path);
-    Walk walk(TextToBytes(find), TextToBytes(replacement));
+    Walk walk(TextToBytes(find), TextToBytes(replacement), mode);
     return WalkFolder(path.substr(0, folderLength), path.substr(folderLength), recurse, walk);
 }

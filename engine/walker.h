@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "file_rewrite.h"
 #include "platform.h"
 #include "text.h"
 
@@ -19,8 +20,9 @@
 // - A file that cannot be read is never written and counts nowhere.
 // - Every path is the listed folder's own text joined with the entry name: the walk never
 //   re-splits a path it built.
+// mode says how find and replacement are taken (file_rewrite.h).
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
-                     bool recurse);
+                     bool recurse, MatchMode mode = MatchMode::AnsiBytes);
 
 // Process-wide settings of the walks that follow, for the command line.
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time

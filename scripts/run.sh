@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the Windows program and opens its window under Wine.
-#   bash scripts/run.sh [FOLDER]        FOLDER (optional) goes into the folder box at start-up
+#   bash scripts/run.sh [FOLDER]        FOLDER (optional) goes into the folder box at start-up:
+#                                       a Linux path (/tmp/site) or a Windows one (D:\site)
 set -euo pipefail
+# A Linux path means nothing to a Windows program: it gets the path Wine shows it under
+# (/tmp/site is Z:\tmp\site). Resolved here, before the cd below, so a relative one works too.
+# A Windows path, or anything that names nothing on Linux, passes unchanged.
+linux_folder=""
+if [ $# -ge 1 ] && [ -n "$1" ] && [ -e "$1" ]; then
+  linux_folder=$(realpath "$1")
+fi
 cd "$(dirname "$0")/.."
 bash .ci/install-deps
 cmake --preset windows
@@ -19,4 +27,7 @@ MSG
   exit 1
 fi
 source scripts/wine-env.sh
+if [ -n "$linux_folder" ]; then
+  set -- "$(winepath -w "$linux_folder" 2>/dev/null)" "${@:2}"
+fi
 exec wine build/windows/bin/brennic.exe "$@"

@@ -102,10 +102,11 @@ else
   echo "skipped: full disk (no permission to mount a tmpfs)"
 fi
 
-# Runs killed at random moments: every file holds its whole old or its whole new content,
-# and a temporary file that outlives a kill is whole or empty: it has a name only for
-# microseconds before its swap (Linux), or is marked for deletion from the microsecond after
-# its creation until the swap (Windows), and a kill there leaves it as it was then.
+# Runs killed at stepped moments: every file holds its whole old or its whole new content, a
+# temporary file of ours that outlives a kill is whole or empty (it has a name only for
+# microseconds before its swap on Linux, and is marked for deletion from the microsecond after
+# its creation until the swap on Windows), and nothing else is left in the folder: no file of
+# the platform's own swap.
 mkdir -p "$work/kill/many"
 head -c 100000 /dev/zero | tr '\0' 'x' >"$work/old.small"
 printf 'old' >>"$work/old.small"
@@ -118,6 +119,8 @@ allowed=" $(md5sum <"$work/old.small" | cut -c1-32) $(md5sum <"$work/new.small" 
 new_sums=" $(md5sum <"$work/new.small" | cut -c1-32) $(md5sum <"$work/new.big" | cut -c1-32) "
 whole=true
 leftovers_whole=true
+foreign=true
+at_most_one=true
 startup=0
 [[ $cli == *.exe ]] && startup=0.4  # Wine's own start
 for delay in 0.02 0.05 0.1 0.15 0.25 0.4; do
@@ -130,30 +133,42 @@ for delay in 0.02 0.05 0.1 0.15 0.25 0.4; do
   sleep "$(awk "BEGIN { print $startup + $delay }")"
   kill -9 "$victim" 2>/dev/null
   wait "$victim" 2>/dev/null
+  ours=0
+  # Files are told by their own names, never by their paths: the work folder's name is ours.
   while IFS= read -r -d '' file; do
-    case "$file" in
-      *brennic-*.tmp)
+    name=${file##*/}
+    case "$name" in
+      "~brennic-"*.tmp | ".brennic-"*.tmp)
         # Wine's server removes a killed process's deletion-marked files when it notices.
         for _ in $(seq 30); do
           [ -e "$file" ] || break
           [[ $new_sums == *" $(md5sum <"$file" | cut -c1-32) "* ]] || [ ! -s "$file" ] && break
           sleep 0.1
         done
-        sum=$(md5sum <"$file" 2>/dev/null | cut -c1-32)
+        [ -e "$file" ] || continue
+        sum=$(md5sum <"$file" | cut -c1-32)
+        ours=$((ours + 1))
         if [ -s "$file" ] && [[ $new_sums != *" $sum "* ]]; then
           leftovers_whole=false
-          echo "a partial temporary file after a kill: $file ($(stat -c %s "$file") bytes," \
+          echo "a partial temporary file after a kill: $name ($(stat -c %s "$file") bytes," \
             "ends in '$(tail -c 8 "$file" | tr '\n' '|')')"
         fi
         rm -f "$file" ;;
-      *)
+      big.txt | f[0-9]*.txt)
         sum=$(md5sum <"$file" | cut -c1-32)
-        [[ $allowed == *" $sum "* ]] || { whole=false; echo "half-written after a kill: $file"; } ;;
+        [[ $allowed == *" $sum "* ]] || { whole=false; echo "half-written after a kill: $name"; } ;;
+      *)
+        foreign=false
+        echo "a file that is neither the user's nor ours after a kill: $name ($(stat -c %s "$file") bytes)"
+        rm -f "$file" ;;
     esac
   done < <(find "$work/kill" -type f -print0)
+  [ "$ours" -le 1 ] || { at_most_one=false; echo "$ours temporary files of ours after one kill"; }
 done
 check "killed runs: every file old or new, whole" $whole
 check "killed runs: a temporary file left behind is whole or empty" $leftovers_whole
+check "killed runs: nothing but the user's files and our own" $foreign
+check "killed runs: at most one temporary file of ours" $at_most_one
 out=$(run "$work/kill" '*.txt' old new)
 check "killed runs: a last run finishes the rest" [ "$(cat "$work/kill/many/f1.txt" "$work/kill/big.txt" | grep -c old)" = 0 ]
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -194,6 +196,95 @@ TEST_F(Rewrite, AFileOpenInAnotherProgramIsLeftWholeAndReportedInUse) {
     const std::vector<std::pair<std::string, FileProblem>> expected = {
         {"reader.txt", FileProblem::InUse}, {"writer.txt", FileProblem::InUse}};
     EXPECT_EQ(reports, expected);
+}
+#endif
+
+#if defined(_WIN32)
+// Another program that opens a file without sharing for a while, as a virus scanner or a sync
+// client does right after a file changes. It holds the file from its construction on.
+class Holder {
+  public:
+    Holder(const std::wstring& path, DWORD share, DWORD milliseconds) {
+        file_ = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        thread_ = std::thread([this, milliseconds] {
+            Sleep(milliseconds);
+            CloseHandle(file_);
+        });
+    }
+    ~Holder() { thread_.join(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool holding() const { return file_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE file_;
+    std::thread thread_;
+};
+
+TEST_F(Rewrite, AFileHeldForAMomentIsWaitedForAndOneHeldLongerIsLeftInUse) {
+    // Held when the walk opens it (no sharing at all), or when the swap is about to happen (the
+    // walk has it open already: shared for reading, not for deletion); for less than the bound
+    // of about a second, or for longer.
+    struct Case {
+        const char* name;
+        bool atTheSwap;
+        DWORD holdMilliseconds;
+        bool rewritten;
+    } cases[] = {
+        {"open-short.txt", false, 300, true},
+        {"swap-short.txt", true, 300, true},
+        {"open-long.txt", false, 2500, false},
+        {"swap-long.txt", true, 2500, false},
+    };
+    for (const Case& c : cases) {
+        TempTree files;
+        files.File(c.name, "foo foo");
+        const std::wstring path = files.Wide(c.name);
+        std::unique_ptr<Holder> holder;
+        if (c.atTheSwap) {
+            SetBeforeReplaceHook([&](const Text&) {
+                if (holder) return;
+                holder = std::make_unique<Holder>(path, FILE_SHARE_READ, c.holdMilliseconds);
+                EXPECT_TRUE(holder->holding()) << c.name;
+            });
+        } else {
+            holder = std::make_unique<Holder>(path, 0, c.holdMilliseconds);
+            ASSERT_TRUE(holder->holding()) << c.name;
+        }
+        std::vector<FileProblem> reports;
+        SetFileReport([&](const Text&, FileProblem problem) { reports.push_back(problem); });
+        const Counts counts = Walk(files.Root() + "*.txt", "foo", "bar");
+        SetFileReport(nullptr);
+        SetBeforeReplaceHook(nullptr);
+        holder.reset();
+        if (c.rewritten) {
+            EXPECT_EQ(counts, (Counts{1, 1, 2})) << c.name;
+            EXPECT_EQ(files.Read(c.name), "bar bar") << c.name;
+            EXPECT_TRUE(reports.empty()) << c.name;
+        } else {
+            EXPECT_EQ(counts.replaced, 0) << c.name;
+            EXPECT_EQ(files.Read(c.name), "foo foo") << c.name;
+            EXPECT_EQ(reports, std::vector<FileProblem>{FileProblem::InUse}) << c.name;
+        }
+        EXPECT_EQ(files.EntryCount(""), 1) << c.name << ": nothing beside it";
+    }
+}
+
+TEST_F(Rewrite, AStopRequestedWhileAFileIsWaitedForEndsTheWait) {
+    tree.File("held.txt", "foo");
+    auto holder = std::make_unique<Holder>(tree.Wide("held.txt"), 0, 3000);
+    ASSERT_TRUE(holder->holding());
+    int pumps = 0;
+    SetPumpHook([&] {
+        if (++pumps == 3) RequestStop();  // the first pump is the folder's own entry
+    });
+    const ULONGLONG start = GetTickCount64();
+    Walk(tree.Root() + "*.txt", "foo", "bar");
+    const ULONGLONG waited = GetTickCount64() - start;
+    SetPumpHook(nullptr);
+    holder.reset();
+    EXPECT_EQ(tree.Read("held.txt"), "foo");
+    EXPECT_LT(waited, 800u) << "the wait ends at the stop, well before its bound";
 }
 #endif
 

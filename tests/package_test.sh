@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The release archive of the Windows build: made by the package target, it holds both
-# programs and the README, and the programs in it run (under Wine).
+# programs, the README and the licence, and the programs in it run (under Wine).
 #
 #   package_test.sh BUILD_DIR
 set -uo pipefail
@@ -21,7 +21,7 @@ rm -f "$zip"
 cmake --build "$build" --target package >"$work/package.log" 2>&1
 check "the package target makes $zip" test -f "$zip"
 listing=$(cd "$work" && cmake -E tar tf "$zip")
-for entry in brennic.exe brennic-cli.exe README.md; do
+for entry in brennic.exe brennic-cli.exe README.md LICENSE; do
   check "the archive holds $entry" grep -qx "brennic-$version-win64/$entry" <<<"$listing"
 done
 (cd "$work" && cmake -E tar xf "$zip")

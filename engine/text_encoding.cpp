@@ -1,0 +1,158 @@
+// How a file spells text.
+#include "text_encoding.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.size() >= prefix.size() && bytes.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Where the byte after a UTF-8 lead byte must lie, and how many continuation bytes follow
+// (Unicode's table of well-formed sequences: no overlong forms, no surrogates, nothing past
+// U+10FFFF). 0 continuation bytes: not a lead byte.
+struct LeadRule {
+    int continuations;
+    unsigned char lowest, highest;
+};
+
+LeadRule RuleFor(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return {1, 0x80, 0xBF};
+    if (lead == 0xE0) return {2, 0xA0, 0xBF};
+    if (lead == 0xED) return {2, 0x80, 0x9F};
+    if (lead >= 0xE1 && lead <= 0xEF) return {2, 0x80, 0xBF};
+    if (lead == 0xF0) return {3, 0x90, 0xBF};
+    if (lead >= 0xF1 && lead <= 0xF3) return {3, 0x80, 0xBF};
+    if (lead == 0xF4) return {3, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+}  // namespace
+
+FileMark MarkOf(std::string_view head) {
+    if (StartsWith(head, std::string_view("\xFF\xFE\0\0", 4)) ||
+        StartsWith(head, std::string_view("\0\0\xFE\xFF", 4))) {
+        return FileMark::Binary;  // UTF-32: no text mode of ours reads it
+    }
+    if (StartsWith(head, "\xEF\xBB\xBF")) return FileMark::Utf8Bom;
+    if (StartsWith(head, "\xFF\xFE")) return FileMark::Utf16Le;
+    if (StartsWith(head, "\xFE\xFF")) return FileMark::Utf16Be;
+    const std::size_t looked = head.size() < kHeadLength ? head.size() : kHeadLength;
+    if (std::memchr(head.data(), 0, looked) != nullptr) return FileMark::Binary;
+    return FileMark::None;
+}
+
+std::size_t BomLength(FileMark mark) {
+    switch (mark) {
+        case FileMark::Utf8Bom:
+            return 3;
+        case FileMark::Utf16Le:
+        case FileMark::Utf16Be:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+void Utf8Check::Feed(std::string_view chunk) {
+    if (!valid_) return;
+    const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    const unsigned char* end = p + chunk.size();
+    // A sequence that the previous chunk left open.
+    while (pending_ > 0 && p < end) {
+        if (*p < lowest_ || *p > highest_) {
+            valid_ = false;
+            return;
+        }
+        lowest_ = 0x80;
+        highest_ = 0xBF;
+        --pending_;
+        ++p;
+    }
+    while (p < end) {
+        // Runs of ASCII go eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        ascii_ = false;
+        const LeadRule rule = RuleFor(lead);
+        if (rule.continuations == 0) {
+            valid_ = false;
+            return;
+        }
+        ++p;
+        // The first continuation byte has the lead's own range, the others 80 to BF.
+        unsigned char lowest = rule.lowest, highest = rule.highest;
+        int due = rule.continuations;
+        while (due > 0 && p < end) {
+            if (*p < lowest || *p > highest) {
+                valid_ = false;
+                return;
+            }
+            lowest = 0x80;
+            highest = 0xBF;
+            --due;
+            ++p;
+        }
+        if (due > 0) {  // the chunk ends inside the sequence
+            pending_ = due;
+            lowest_ = lowest;
+            highest_ = highest;
+            return;
+        }
+    }
+}
+
+bool IsAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    Utf8Check check;
+    check.Feed(bytes);
+    return check.Valid();
+}
+
+bool SpellUtf16(std::string_view utf8, bool bigEndian, std::string& bytes) {
+    bytes.clear();
+    if (!IsValidUtf8(utf8)) return false;
+    const auto unit = [&](std::uint32_t value) {
+        const char high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int continuations = lead < 0x80 ? 0 : RuleFor(lead).continuations;
+        std::uint32_t code = continuations == 0   ? lead
+                             : continuations == 1 ? (lead & 0x1Fu)
+                             : continuations == 2 ? (lead & 0x0Fu)
+                                                  : (lead & 0x07u);
+        for (int k = 1; k <= continuations; ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        }
+        i += 1 + static_cast<std::size_t>(continuations);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            unit(0xD800 + (code >> 10));
+            unit(0xDC00 + (code & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    return true;
+}

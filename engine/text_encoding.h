@@ -1,0 +1,68 @@
+// How a file spells text: which encoding its own bytes show, where its characters begin, and
+// how a Unicode text is written in that encoding. The rewrite of one file asks here; nothing
+// else in the engine knows about encodings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// What the first bytes of a file say about it.
+enum class FileMark {
+    Binary,   // a NUL byte in the first kHeadLength bytes and no BOM, or a UTF-32 BOM
+    Utf8Bom,  // EF BB BF
+    Utf16Le,  // FF FE
+    Utf16Be,  // FE FF
+    None,     // no BOM: ASCII, UTF-8 or the ANSI code page, which only the whole file tells
+};
+
+// How many leading bytes decide binary: git's rule.
+constexpr std::size_t kHeadLength = 8000;
+
+// head: the file's first bytes, up to kHeadLength (all of a shorter file).
+FileMark MarkOf(std::string_view head);
+// Bytes of the BOM that a mark stands for (0 for Binary and None).
+std::size_t BomLength(FileMark mark);
+
+// The ANSI code page's double-byte characters (GBK): a lead byte 0x81 to 0xFE followed by a
+// trail byte 0x40 to 0xFE other than 0x7F forms one character. A lead byte followed by
+// anything else stands alone, as does every other byte. A byte below 0x40 is never part of a
+// double-byte character, so a character always begins right after one.
+inline bool IsAnsiLeadByte(unsigned char byte) {
+    return byte >= 0x81 && byte != 0xFF;
+}
+inline bool IsAnsiTrailByte(unsigned char byte) {
+    return byte >= 0x40 && byte != 0x7F && byte != 0xFF;
+}
+// Bytes taken by the ANSI character that begins at index: 2 for a lead and trail byte pair
+// that lies within text, else 1.
+inline std::size_t AnsiCharacterLength(std::string_view text, std::size_t index) {
+    return IsAnsiLeadByte(static_cast<unsigned char>(text[index])) && index + 1 < text.size() &&
+                   IsAnsiTrailByte(static_cast<unsigned char>(text[index + 1]))
+               ? 2
+               : 1;
+}
+
+// Tells, chunk by chunk, whether a stream is valid UTF-8 and whether it is plain ASCII. A
+// sequence cut by a chunk edge is completed by the next chunk.
+class Utf8Check {
+  public:
+    void Feed(std::string_view chunk);
+    // After the last chunk: a sequence left open at the end makes the stream invalid.
+    bool Valid() const { return valid_ && pending_ == 0; }
+    bool Ascii() const { return ascii_; }
+
+  private:
+    bool valid_ = true;
+    bool ascii_ = true;
+    int pending_ = 0;              // continuation bytes still due
+    unsigned char lowest_ = 0x80;  // the range the next continuation byte must lie in
+    unsigned char highest_ = 0xBF;
+};
+
+// A Unicode text (UTF-8) as a file of each kind writes it. False when the encoding has no
+// spelling for one of its characters (Korean in GBK); the ANSI code page is asked of the
+// platform, with no best-fit substitutes.
+bool SpellUtf16(std::string_view utf8, bool bigEndian, std::string& bytes);
+bool IsAscii(std::string_view bytes);
+bool IsValidUtf8(std::string_view bytes);
