@@ -87,6 +87,11 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     // The last hold_ bytes may begin a match that the next chunk completes: carry them.
     std::size_t settled = length;
     if (!last) settled = length - (hold_ < length - done ? hold_ : length - done);
+    if (boundary_ == MatchBoundary::AnsiCharacter && !last && !find_.empty()) {
+        // The next window begins with the carried bytes: at a character, or one byte into one.
+        // Walked before the output below is built over the window's bytes.
+        characterStart_ = WalkAnsiTo(haystack, settled) - settled;
+    }
     if (places_ > 0 && writing_ && inPlace) {
         if (built != done) std::memmove(window + built, window + done, settled - done);
         built += settled - done;
@@ -98,10 +103,6 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     if (last) {
         lastWindow_ = haystack;  // stays in place: nothing is carried after the last chunk
         lastWindowOffset_ = windowOffset_;
-    }
-    if (boundary_ == MatchBoundary::AnsiCharacter && !last && !find_.empty()) {
-        // The next window begins with the carried bytes: at a character, or one byte into one.
-        characterStart_ = WalkAnsiTo(haystack, settled) - settled;
     }
     std::memmove(window, window + settled, length - settled);
     carried_ = length - settled;

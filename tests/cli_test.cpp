@@ -53,8 +53,10 @@ struct Outcome {
     std::string out;
 };
 
-// Runs the program; its standard error goes to errors when asked for.
-Outcome RunCli(const std::string& arguments, std::string* errors = nullptr) {
+// Runs the program; its standard error goes to errors when asked for. The arguments are the
+// narrow bytes of the command line (GBK under code page 936) unless unicode says they are
+// UTF-8, which reaches a Windows program through its wide command line.
+Outcome RunCli(const std::string& arguments, std::string* errors = nullptr, bool unicode = false) {
     static const TempTree logs;  // outside every tree the program walks
     const std::string errorFile = logs.Path("stderr.txt");
 #if defined(_WIN32)
@@ -67,7 +69,13 @@ Outcome RunCli(const std::string& arguments, std::string* errors = nullptr) {
 #if defined(_WIN32)
     command = "\"" + command + "\"";  // cmd strips one pair of outer quotes
 #endif
+#if defined(_WIN32)
+    FILE* pipe =
+        unicode ? _wpopen(WideFromUtf8(command).c_str(), L"r") : popen(command.c_str(), "r");
+#else
+    (void)unicode;  // UTF-8 is the narrow encoding
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     Outcome outcome{-1, ""};
     if (!pipe) return outcome;
     char buffer[4096];
@@ -194,6 +202,108 @@ TEST(Cli, FilesLeftAsTheyWereAreNamedOnStandardErrorAndTheStatusIsThree) {
     clean.File("a.txt", "old");
     clean.File("b.txt", "nothing");
     EXPECT_EQ(RunCli(FolderArgument(clean) + " \"*.txt\" old new").status, 0);
+}
+
+// Each kind of file in both modes, with the measured faults of plain byte matching. Texts are
+// written as bytes: GBK ("\xC4\xBF" is 目), UTF-8, UTF-16.
+TEST(Cli, EveryKindOfFileIsMatchedAsItSpellsText) {
+    const std::string kOld = "\xE6\x97\xA7\xE5\x85\xAC\xE5\x8F\xB8";  // 旧公司 in UTF-8
+    const std::string kNew = "\xE6\x96\xB0\xE5\x85\xAC\xE5\x8F\xB8";  // 新公司
+    const std::string kOldGbk = "\xBE\xC9\xB9\xAB\xCB\xBE", kNewGbk = "\xD0\xC2\xB9\xAB\xCB\xBE";
+    const std::string kOld16 = std::string("\xE7\x65\x6C\x51\xF8\x53", 6);  // 旧公司, UTF-16 LE
+    const std::string kNew16 = std::string("\xB0\x65\x6C\x51\xF8\x53", 6);
+    const auto be = [](std::string le) {
+        for (std::size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+        return le;
+    };
+    // 这是最有可能的可能性。 in GBK; 目 sits across 的可.
+    const std::string kMostLikely =
+        "\xD5\xE2\xCA\xC7\xD7\xEE\xD3\xD0\xBF\xC9\xC4\xDC\xB5\xC4\xBF\xC9\xC4\xDC\xD0\xD4\xA1\xA3";
+    const std::string kBinary = std::string(
+                                    "\x7F"
+                                    "ELF\0\0",
+                                    6) +
+                                kOld;
+    struct Case {
+        const char* what;
+        bool text;  // --text, the texts in UTF-8; else the texts' GBK bytes
+        std::string content, find, replacement, expected;
+        int status;
+        const char* named;  // the reason on standard error, or nullptr
+    } cases[] = {
+        {"GBK: 目 across 的可 is no match", false, kMostLikely, "\xC4\xBF", "\xD1\xDB", kMostLikely,
+         0, nullptr},
+        {"GBK: the f of 說 stays", false,
+         "\xD5\x66"
+         "f",
+         "f", "F",
+         "\xD5\x66"
+         "F",
+         0, nullptr},
+        {"UTF-8 keeps raw bytes: 中A", false,
+         "\xE4\xB8\xAD"
+         "A",
+         "A", "B",
+         "\xE4\xB8\xAD"
+         "B",
+         0, nullptr},
+        {"binary keeps raw bytes", false, kBinary + kOldGbk, kOldGbk, kNewGbk, kBinary + kNewGbk, 0,
+         nullptr},
+        {"text: UTF-8", true, "<" + kOld + ">\r\n", kOld, kNew, "<" + kNew + ">\r\n", 0, nullptr},
+        {"text: UTF-8 with BOM", true, "\xEF\xBB\xBF" + kOld, kOld, kNew, "\xEF\xBB\xBF" + kNew, 0,
+         nullptr},
+        {"text: UTF-16 LE", true, "\xFF\xFE" + kOld16 + std::string("\r\0\n\0", 4), kOld, kNew,
+         "\xFF\xFE" + kNew16 + std::string("\r\0\n\0", 4), 0, nullptr},
+        {"text: UTF-16 BE", true, "\xFE\xFF" + be(kOld16), kOld, kNew, "\xFE\xFF" + be(kNew16), 0,
+         nullptr},
+        {"text: UTF-16 code units only", true, std::string("\xFF\xFE\x00\x41\x00", 5), "A", "B",
+         std::string("\xFF\xFE\x00\x41\x00", 5), 0, nullptr},
+        {"text: GBK", true, "(" + kOldGbk + ")", kOld, kNew, "(" + kNewGbk + ")", 0, nullptr},
+        {"text: GBK, 目 across 的可", true, kMostLikely, "\xE7\x9B\xAE", "\xE7\x9C\xBC",
+         kMostLikely, 0, nullptr},
+        {"text: Korean cannot go into GBK", true, kOldGbk, kOld, "\xED\x95\x9C\xEA\xB5\xAD",
+         kOldGbk, 3, "cannot be written in GBK"},
+        {"text: binary is left alone", true, kBinary, kOld, kNew, kBinary, 0, nullptr},
+        {"text: ASCII gets UTF-8", true, "old", "old", kNew, kNew, 0, nullptr},
+        {"text: 说说 is GBK that reads as UTF-8", true, "\xCB\xB5\xCB\xB5", "\xE8\xAF\xB4",
+         "\xE8\xAF\xAD", "\xD3\xEF\xD3\xEF", 0, nullptr},
+        {"text: both spellings of 说", true, "\xCB\xB5\xE8\xAF\xB4", "\xE8\xAF\xB4", "\xE8\xAF\xAD",
+         "\xCB\xB5\xE8\xAF\xB4", 3, "reads as UTF-8 and as GBK"},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("f.txt", c.content);
+        std::string errors;
+        // The default mode's texts are the code page's bytes: the GBK bytes themselves.
+        const std::string texts = " \"*.txt\" " + Quote(c.find) + " " + Quote(c.replacement);
+        const Outcome o = c.text ? RunCli("--text " + FolderArgument(tree) + texts, &errors, true)
+                                 : RunCli(FolderArgument(tree) + texts, &errors);
+        EXPECT_EQ(tree.Read("f.txt"), c.expected) << c.what;
+        EXPECT_EQ(o.status, c.status) << c.what << ": " << errors;
+        if (c.named) {
+            EXPECT_NE(errors.find(c.named), std::string::npos) << c.what << ": " << errors;
+        }
+        EXPECT_EQ(tree.EntryCount(""), 1) << c.what;
+    }
+}
+
+TEST(Cli, ATextModeDryRunCountsAsTheRunWouldAndWritesNothing) {
+    const std::string kOld = "\xE6\x97\xA7", kNew = "\xE6\x96\xB0";  // 旧, 新
+    TempTree tree;
+    tree.File("utf8.txt", kOld + kOld);
+    tree.File("gbk.txt", "\xBE\xC9");
+    tree.File("korean.txt", "\xBE\xC9");
+    const std::string folder = FolderArgument(tree);
+    const Outcome dry = RunCli(
+        "--text -n " + folder + " \"*.txt\" " + Quote(kOld) + " " + Quote(kNew), nullptr, true);
+    EXPECT_EQ(tree.Read("utf8.txt"), kOld + kOld);
+    EXPECT_EQ(tree.Read("gbk.txt"), "\xBE\xC9");
+    const Outcome run =
+        RunCli("--text " + folder + " \"*.txt\" " + Quote(kOld) + " " + Quote(kNew), nullptr, true);
+    EXPECT_EQ(LastLine(dry.out), LastLine(run.out));
+    EXPECT_EQ(LastLine(run.out), Printed(BuildSummaryText(3, 3, 4)));
+    EXPECT_EQ(tree.Read("utf8.txt"), kNew + kNew);
+    EXPECT_EQ(tree.Read("gbk.txt"), "\xD0\xC2");
 }
 
 #if defined(_WIN32)

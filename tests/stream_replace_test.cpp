@@ -4,10 +4,12 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "run_state.h"
 #include "stream_replace.h"
 #include "text.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -133,6 +135,99 @@ TEST(StreamReplacer, KeepsTheLastWindowForTheWriteBack) {
     const std::string tail(replacer.lastWindow());
     EXPECT_EQ(input.substr(static_cast<std::size_t>(replacer.lastWindowOffset())), tail);
     EXPECT_FALSE(tail.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The plain reference of the character rules: the whole input is walked character by
+// character from its first byte, and an occurrence counts only where it begins and ends at
+// a character start (or the end).
+std::vector<bool> CharacterStarts(const std::string& input, MatchBoundary boundary) {
+    std::vector<bool> starts(input.size() + 1, boundary == MatchBoundary::AnyByte);
+    if (boundary == MatchBoundary::EvenOffset) {
+        for (std::size_t i = 0; i <= input.size(); i += 2) starts[i] = true;
+    } else if (boundary == MatchBoundary::AnsiCharacter) {
+        for (std::size_t i = 0; i < input.size(); i += AnsiCharacterLength(input, i)) {
+            starts[i] = true;
+        }
+    }
+    starts[input.size()] = true;
+    return starts;
+}
+
+Expected ReferenceOnCharacters(const std::string& input, const std::string& find,
+                               const std::string& with, MatchBoundary boundary) {
+    const std::vector<bool> starts = CharacterStarts(input, boundary);
+    Expected expected{std::string(), 0};
+    std::size_t copied = 0;
+    for (std::size_t at = 0; !find.empty() && at + find.size() <= input.size();) {
+        if (input.compare(at, find.size(), find) == 0 && starts[at] && starts[at + find.size()]) {
+            expected.content += input.substr(copied, at - copied) + with;
+            ++expected.places;
+            at += find.size();
+            copied = at;
+        } else {
+            ++at;
+        }
+    }
+    expected.content += input.substr(copied);
+    return expected;
+}
+
+TEST(StreamReplacer, MatchesOnlyWholeCharactersForEveryChunking) {
+    std::mt19937 random(11);
+    auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // GBK lead and trail bytes, trail bytes in the ASCII range (說 is D5 66), a byte below
+    // 0x40 that always stands alone, and 0xFF, which is neither.
+    const std::string alphabet = "\xD5\x66\xC4\xBF\xB5\xC9\x41\x0A\xFF";
+    auto text = [&](std::size_t length) {
+        std::string s;
+        for (std::size_t i = 0; i < length; ++i) s += alphabet[below(alphabet.size())];
+        return s;
+    };
+    for (const MatchBoundary boundary : {MatchBoundary::AnsiCharacter, MatchBoundary::EvenOffset}) {
+        for (int trial = 0; trial < 20000; ++trial) {
+            const std::size_t chunk = 1 + below(trial % 3 == 0 ? 4 : 40);
+            const std::string input = text(below(160));
+            std::string find = text(1 + below(trial % 5 == 0 ? 12 : 3));
+            // UTF-16 texts are whole code units.
+            if (boundary == MatchBoundary::EvenOffset && find.size() % 2) find += text(1);
+            const std::string with = text(below(5));
+            const Expected expected = ReferenceOnCharacters(input, find, with, boundary);
+            StreamReplacer replacer(find, with, chunk, boundary);
+            CollectingOutput output(input);
+            Feed(replacer, input, output, [&] { return 1 + below(chunk); });
+            const std::string produced = replacer.places() > 0 ? output.result : input;
+            ASSERT_EQ(replacer.places(), expected.places)
+                << "trial " << trial << " chunk " << chunk << " boundary "
+                << static_cast<int>(boundary);
+            ASSERT_EQ(produced, expected.content) << "trial " << trial;
+        }
+    }
+}
+
+TEST(StreamReplacer, TheMeasuredGbkFaultsAreGone) {
+    const auto gbk = [](const char* bytes) { return std::string(bytes); };
+    struct Case {
+        std::string content, find, with, expected;
+    } cases[] = {
+        // 这是最有可能的可能性。 with 目 (C4 BF) sitting across 的可 (B5 C4 BF C9).
+        {gbk("\xD5\xE2\xCA\xC7\xD7\xEE\xD3\xD0\xBF\xC9\xC4\xDC\xB5\xC4\xBF\xC9\xC4\xDC"),
+         gbk("\xC4\xBF"), gbk("\xD1\xDB"),
+         gbk("\xD5\xE2\xCA\xC7\xD7\xEE\xD3\xD0\xBF\xC9\xC4\xDC\xB5\xC4\xBF\xC9\xC4\xDC")},
+        // 說f: the f of 說 (D5 66) stays, the f after it is replaced.
+        {gbk("\xD5\x66\x66"), "f", "F", gbk("\xD5\x66\x46")},
+        // 目 standing on its own is found.
+        {gbk("\xC4\xBF\xB5\xC4"), gbk("\xC4\xBF"), gbk("\xD1\xDB"), gbk("\xD1\xDB\xB5\xC4")},
+    };
+    for (const Case& c : cases) {
+        StreamReplacer replacer(c.find, c.with, 4, MatchBoundary::AnsiCharacter);
+        CollectingOutput output(c.content);
+        Feed(replacer, c.content, output, [] { return 3; });
+        EXPECT_EQ(replacer.places() > 0 ? output.result : c.content, c.expected);
+    }
 }
 
 }  // namespace

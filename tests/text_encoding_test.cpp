@@ -1,0 +1,89 @@
+// How a file spells text: its mark, the UTF-8 check fed in pieces, and the spellings of a
+// Unicode text in UTF-16 and in the ANSI code page (the platform's own conversion).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform.h"
+#include "text_encoding.h"
+
+namespace {
+
+TEST(TextEncoding, TheFirstBytesTellBomsAndBinaryFiles) {
+    const std::string nulLate = std::string(kHeadLength, 'a') + std::string(1, '\0');
+    const struct {
+        std::string head;
+        FileMark mark;
+    } cases[] = {
+        {"\xEF\xBB\xBFtext", FileMark::Utf8Bom},
+        {std::string("\xFF\xFEt\0", 4), FileMark::Utf16Le},
+        {std::string("\xFE\xFF\0t", 4), FileMark::Utf16Be},
+        {std::string("\xFF\xFE\0\0", 4), FileMark::Binary},  // UTF-32 LE
+        {std::string("\0\0\xFE\xFF", 4), FileMark::Binary},  // UTF-32 BE
+        {std::string("PK\3\4\0\0", 6), FileMark::Binary},
+        {nulLate.substr(0, kHeadLength), FileMark::None},  // the NUL lies past the head
+        {"\xD5\xE2\xCA\xC7", FileMark::None},
+        {"", FileMark::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarkOf(c.head), c.mark) << c.head;
+}
+
+TEST(TextEncoding, Utf8CheckGivesTheSameAnswerForEveryCutIntoPieces) {
+    const struct {
+        std::string bytes;
+        bool valid, ascii;
+    } cases[] = {
+        {"plain ascii", true, true},
+        {"\xE4\xB8\xAD"
+         "A",
+         true, false},                               // 中A
+        {"\xF0\x9F\x98\x80", true, false},           // an emoji
+        {"\xCB\xB5\xCB\xB5", true, false},           // GBK 说说, valid UTF-8 by chance
+        {"\xC0\x80", false, false},                  // overlong
+        {"\xED\xA0\x80", false, false},              // a surrogate
+        {"\xF4\x90\x80\x80", false, false},          // past U+10FFFF
+        {"\xE4\xB8", false, false},                  // cut short at the end
+        {"\xD5\xE2\xCA\xC7\xD7\xEE", false, false},  // GBK 这是最
+        {"abcdefgh\xB5\xC4", false, false},          // after a run of ASCII
+    };
+    for (const auto& c : cases) {
+        const std::size_t n = c.bytes.size();
+        for (std::size_t first = 0; first <= n; ++first) {
+            for (std::size_t second = first; second <= n; ++second) {
+                Utf8Check check;
+                check.Feed(std::string_view(c.bytes).substr(0, first));
+                check.Feed(std::string_view(c.bytes).substr(first, second - first));
+                check.Feed(std::string_view(c.bytes).substr(second));
+                EXPECT_EQ(check.Valid(), c.valid)
+                    << c.bytes << " cut at " << first << ", " << second;
+                if (c.valid) {
+                    EXPECT_EQ(check.Ascii(), c.ascii) << c.bytes;
+                }
+            }
+        }
+    }
+}
+
+TEST(TextEncoding, AUnicodeTextIsSpelledAsEachKindOfFileWritesIt) {
+    std::string bytes;
+    ASSERT_TRUE(SpellUtf16("A\xF0\x9F\x98\x80", false, bytes));  // A😀: a surrogate pair
+    EXPECT_EQ(bytes, std::string("A\0\x3D\xD8\x00\xDE", 6));
+    ASSERT_TRUE(SpellUtf16("\xE7\x9B\xAE", true, bytes));  // 目
+    EXPECT_EQ(bytes, "\x76\xEE");
+    EXPECT_FALSE(SpellUtf16("\xC0\x80", false, bytes));
+
+    ASSERT_TRUE(SpellInAnsiCodePage("\xE7\x9B\xAE", bytes));  // 目 in GBK
+    EXPECT_EQ(bytes, "\xC4\xBF");
+    ASSERT_TRUE(
+        SpellInAnsiCodePage("\xE8\xAA\xAA"
+                            "f",
+                            bytes));  // 說f
+    EXPECT_EQ(bytes,
+              "\xD5\x66"
+              "f");
+    // Korean has no spelling in GBK, and no look-alike stands in for it.
+    EXPECT_FALSE(SpellInAnsiCodePage("\xED\x95\x9C\xEA\xB5\xAD", bytes));  // 한국
+    EXPECT_FALSE(SpellInAnsiCodePage("\xF0\x9F\x98\x80", bytes));          // an emoji
+}
+
+}  // namespace
