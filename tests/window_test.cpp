@@ -44,6 +44,7 @@ TEST_F(Window, WindowMatchesTheLayout) {
         {kTb4, L"Button", L"停    止", 189, 281, 83, 24, true},
         {kTb2, L"Button", L"退  出", 274, 281, 84, 24, true},
         {k搜索文件显示, L"Static", L"", 1, 311, 379, 19, false},
+        {kMatchByEncoding, L"Button", L"按编码匹配", 8, 117, 94, 20, false},
     };
     for (const Expected& c : controls) {
         HWND control = ControlHandle(c.id);
@@ -62,7 +63,7 @@ TEST_F(Window, WindowMatchesTheLayout) {
         const LONG controlStyle = GetWindowLongW(control, GWL_STYLE);
         EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, c.tabStop) << c.id;
         EXPECT_TRUE(IsWindowVisible(control) && IsWindowEnabled(control)) << c.id;
-        if (lstrcmpiW(c.windowClass, L"Button") == 0 && c.id != kTC1) {
+        if (lstrcmpiW(c.windowClass, L"Button") == 0 && c.id != kTC1 && c.id != kMatchByEncoding) {
             EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_PUSHBUTTON) << "no default button " << c.id;
         }
     }
@@ -89,6 +90,21 @@ TEST_F(Window, WindowMatchesTheLayout) {
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php",
                                                L"*.*"}));
     EXPECT_EQ(SendMessageW(ControlHandle(kTC1), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(GetWindowLongW(ControlHandle(kMatchByEncoding), GWL_STYLE) & BS_TYPEMASK,
+              BS_AUTOCHECKBOX);
+    EXPECT_EQ(SendMessageW(ControlHandle(kMatchByEncoding), BM_GETCHECK, 0, 0), BST_UNCHECKED)
+        << "text mode is off at each start";
+    // No control overlaps another.
+    constexpr int kFirst = k标签1, kLast = kMatchByEncoding;
+    for (int a = kFirst; a <= kLast; ++a) {
+        for (int b = a + 1; b <= kLast; ++b) {
+            RECT ra, rb, both;
+            GetWindowRect(ControlHandle(static_cast<ControlId>(a)), &ra);
+            GetWindowRect(ControlHandle(static_cast<ControlId>(b)), &rb);
+            if (a == kTbf) ra.bottom = ra.top + 20;  // its list is dropped down only on demand
+            EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << a << " and " << b;
+        }
+    }
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(ControlHandle(kTb1), WM_GETFONT, 0, 0)),
               guiFont);
@@ -188,6 +204,24 @@ TEST_F(Window, ARunFromTheStartButtonRewritesTheTreeAndShowsTheCounts) {
     EXPECT_EQ(tree.Read("s/b.txt"), "bar");
     EXPECT_EQ(tree.Read("s/c.htm"), "foo");
     EXPECT_FALSE(KillTimer(window, k时钟)) << "the timer is stopped after the run";
+}
+
+TEST_F(Window, ARunInTextModeFindsTheTextInAUtf8FileAndKeepsAGbkFileWhole) {
+    TempTree tree;
+    tree.File("utf8.txt", u8"<旧公司>");
+    tree.File("gbk.txt", "\xBE\xC9\xB9\xAB\xCB\xBE");  // 旧公司 in GBK
+    tree.File("korean.txt", u8"한국 旧公司");
+    WriteControlUtf8(kTbp, tree.Root());
+    WriteControlUtf8(kTbt1, u8"旧公司");
+    WriteControlUtf8(kTbt2, u8"新公司");
+    ClickWithMouse(kMatchByEncoding);
+    ASSERT_EQ(SendMessageW(ControlHandle(kMatchByEncoding), BM_GETCHECK, 0, 0), BST_CHECKED);
+    SummaryBoxCloser boxes;
+    ClickWithMouse(kTb1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{BuildSummaryText(3, 3, 3)});
+    EXPECT_EQ(tree.Read("utf8.txt"), u8"<新公司>");
+    EXPECT_EQ(tree.Read("gbk.txt"), "\xD0\xC2\xB9\xAB\xCB\xBE");
+    EXPECT_EQ(tree.Read("korean.txt"), u8"한국 新公司");
 }
 
 TEST_F(Window, UncheckedSubfolderBoxKeepsTheRunInTheChosenFolder) {

@@ -52,6 +52,9 @@ const ControlSpec kControls[] = {
     {kTb4, L"BUTTON", L"停    止", 189, 281, 83, 24, kButton, 0, true},
     {kTb2, L"BUTTON", L"退  出", 274, 281, 84, 24, kButton, 0, true},
     {k搜索文件显示, L"STATIC", L"", 1, 311, 379, 19, kLabel, WS_EX_STATICEDGE, false},
+    // In the free space under "要替换的字符：", beside the text it applies to.
+    {kMatchByEncoding, L"BUTTON", L"按编码匹配", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+     false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};
@@ -345,8 +348,15 @@ void OnStartClicked() {
     RunInputs inputs;
     inputs.folder = ReadControlUtf8(kTbp);
     inputs.pattern = ReadControlUtf8(kTbf);
-    inputs.find = ReadControlText(kTbt1);
-    inputs.replacement = ReadControlText(kTbt2);
+    if (SendMessageW(ControlHandle(kMatchByEncoding), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        // Unicode, whatever the ANSI code page can hold: each file gets its own spelling.
+        inputs.matchMode = MatchMode::Unicode;
+        inputs.find = ReadControlUtf8(kTbt1);
+        inputs.replacement = ReadControlUtf8(kTbt2);
+    } else {
+        inputs.find = ReadControlText(kTbt1);
+        inputs.replacement = ReadControlText(kTbt2);
+    }
     inputs.includeSubfolders = SendMessageW(ControlHandle(kTC1), BM_GETCHECK, 0, 0) == BST_CHECKED;
     StartReplacement(inputs, MainWindowDisplay());
 }

@@ -25,6 +25,9 @@ enum ControlId : int {
     kTb4,
     kTb2,
     k搜索文件显示,
+    // Text mode: the two texts are matched as each file spells text. Not one of the nineteen
+    // controls of the layout, and no tab stop, so that their tab cycle stays as it is.
+    kMatchByEncoding,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 
