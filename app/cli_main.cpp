@@ -8,6 +8,7 @@
 
 #include "platform.h"
 #include "run_state.h"
+#include "undo_record.h"
 #include "walker.h"
 
 #if defined(_WIN32)
@@ -31,6 +32,7 @@ constexpr int kExitAborted = 130;
 
 const char kUsage[] =
     "Usage: brennic-cli [options] FOLDER PATTERN FIND REPLACE\n"
+    "       brennic-cli --undo FOLDER\n"
     "\n"
     "Replaces every occurrence of the bytes of FIND by the bytes of REPLACE in each file of\n"
     "FOLDER and its subfolders whose name matches PATTERN (wildcards * and ?, \"*.*\" for\n"
@@ -47,6 +49,11 @@ const char kUsage[] =
     "  -q, --quiet      do not name the files that were left as they were\n"
     "  --no-subfolders  treat only FOLDER's own files\n"
     "  --flush          force every rewritten file to the disk before it replaces the old one\n"
+    "  --backup         keep the old version of every rewritten file, so that --undo can put\n"
+    "                   it back (in FOLDER's hidden .brennic-undo folder, dropped by the next\n"
+    "                   run with --backup or by --undo)\n"
+    "  --undo FOLDER    put back every file of the last --backup run under FOLDER whose content\n"
+    "                   is still what that run left; name the files left as they are\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "  --               end of options\n"
@@ -61,7 +68,8 @@ const char kUsage[] =
     "Exit status: 0 the run went to its end and every file holding FIND was rewritten;\n"
     "3 it went to its end, but a matching file could not be read or a file holding FIND could\n"
     "not be rewritten (named on standard error); 1 it was stopped; 2 wrong arguments;\n"
-    "130 ended by a second Ctrl+C.\n";
+    "130 ended by a second Ctrl+C. --undo: 0 every file was put back, 3 a file was left as\n"
+    "it is (named on standard error), 2 there is no run to undo.\n";
 
 volatile std::sig_atomic_t interrupts = 0;
 bool stopDelivered = false;
@@ -195,6 +203,10 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             return "the replacement cannot be written in GBK, the file's encoding";
         case FileProblem::AmbiguousEncoding:
             return "reads as UTF-8 and as GBK, and holds the text in both spellings";
+        case FileProblem::NotBackedUp:
+            incomplete = false;
+            return "rewritten, but undo will not cover it (no room left for its old version, or "
+                   "no second name for it there)";
         case FileProblem::None:
             break;
     }
@@ -211,6 +223,23 @@ void OnFileLeftAsItWas(const Text& path, FileProblem problem) {
     std::fprintf(stderr, "brennic-cli: %s: %s\n", NarrowFromUtf8(path.c_str()).c_str(), reason);
 }
 
+// --undo FOLDER: puts back what the last run with --backup changed there.
+int Undo(const Text& folder) {
+    const Text runFolder = StartFolderOf(BuildStartPath(folder, Text()));
+    const UndoOutcome outcome = UndoLastRun(runFolder, [](const Text& path, const char* why) {
+        std::fprintf(stderr, "brennic-cli: %s: left as it is: %s\n",
+                     NarrowFromUtf8(path.c_str()).c_str(), why);
+    });
+    if (!outcome.found) {
+        std::fprintf(stderr, "brennic-cli: no run to undo under %s\n",
+                     NarrowFromUtf8(folder.c_str()).c_str());
+        return kExitUsage;
+    }
+    std::printf("undo: %lld files put back, %lld left as they are\n",
+                static_cast<long long>(outcome.restored), static_cast<long long>(outcome.left));
+    return outcome.left > 0 ? kExitIncomplete : kExitFinished;
+}
+
 int Usage(const char* problem) {
     std::fprintf(stderr, "brennic-cli: %s\nTry 'brennic-cli --help'.\n", problem);
     return kExitUsage;
@@ -222,6 +251,8 @@ int main(int argc, char** argv) {
     RunInputs inputs;
     bool flush = false;
     bool dryRun = false;
+    bool backup = false;
+    bool undo = false;
     std::vector<int> operands;  // indexes into argv
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -240,6 +271,10 @@ int main(int argc, char** argv) {
                 return kExitFinished;
             } else if (argument == "--no-subfolders") {
                 inputs.includeSubfolders = false;
+            } else if (argument == "--backup") {
+                backup = true;
+            } else if (argument == "--undo") {
+                undo = true;
             } else if (argument == "--text") {
                 inputs.matchMode = MatchMode::Unicode;
             } else if (argument == "--flush") {
@@ -254,6 +289,10 @@ int main(int argc, char** argv) {
         } else {
             operands.push_back(i);
         }
+    }
+    if (undo) {
+        if (operands.size() != 1) return Usage("--undo takes one FOLDER and nothing else");
+        return Undo(UnicodeArguments(argc, argv)[static_cast<std::size_t>(operands[0])]);
     }
     if (operands.size() < 4) return Usage("missing arguments: FOLDER PATTERN FIND REPLACE");
     if (operands.size() > 4) return Usage("too many arguments (quote texts that hold spaces)");
@@ -271,6 +310,7 @@ int main(int argc, char** argv) {
 
     SetFlushBeforeReplace(flush);
     SetDryRun(dryRun);
+    SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
     display.SetTickerPeriod = [](int milliseconds) {
@@ -295,6 +335,14 @@ int main(int argc, char** argv) {
     const RunOutcome outcome = StartReplacement(inputs, display);
     ClearProgress();
     if (dryRun) std::fputs("dry run: nothing was written\n", stderr);
+    const Text runFolder = StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern));
+    if (backup && !dryRun && HasBackups(runFolder)) {
+        const Text kept = TextJoin({runFolder, kUndoFolderName});
+        std::fprintf(stderr,
+                     "brennic-cli: the old versions are kept in %s; brennic-cli --undo puts them "
+                     "back\n",
+                     NarrowFromUtf8(kept.c_str()).c_str());
+    }
     if (outcome == RunOutcome::StoppedAtStart) {
         std::fputs("stopped before the first folder: nothing was changed\n", stderr);
         return kExitStopped;

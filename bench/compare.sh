@@ -9,7 +9,13 @@
 #   bash bench/compare.sh [WORKDIR]      (default: build/bench/corpora; needs ~2.5 GB free)
 #   BRENNIC_BENCH_REPEAT=3               best of N runs per tool (default 3)
 #   BRENNIC_BENCH_FLUSH=1                also time brennic-cli --flush
-#   BRENNIC_BENCH_CORPORA="big dense"    only these corpora
+#   BRENNIC_BENCH_CORPORA="big dense"    only these corpora (small big dense gbk utf8)
+#   BRENNIC_BENCH_BASELINE=PATH          also time another brennic-cli (an earlier build)
+#
+# gbk and utf8 are 256 MiB of Chinese text, in GBK and in UTF-8, with the three-character
+# 旧公司 about once per KB, replaced by 新公司: brennic-cli in its default mode on the GBK file
+# (its GBK bytes, every match checked for character boundaries), with --text on the UTF-8 one
+# (read twice: once to tell UTF-8 from GBK, once to rewrite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-build/bench/corpora}
@@ -56,6 +62,27 @@ for name, size, spacing in (("big", 512 << 20, 1024), ("dense", 64 << 20, 16)):
             piece = block[: min(len(block), size - written)]
             out.write(piece)
             written += len(piece)
+# 4 and 5: 256 MiB of Chinese text, GBK and UTF-8, 旧公司 about once per KB.
+chars = ("的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严")
+rng = random.Random(2)
+for name, encoding in (("gbk", "gbk"), ("utf8", "utf-8")):
+    folder = os.path.join(work, name + ".pristine")
+    if os.path.isdir(folder):
+        continue
+    os.makedirs(folder)
+    text = []
+    length = 0
+    while length < (1 << 20):
+        piece = "".join(rng.choice(chars) for _ in range(rng.randint(150, 190)))
+        piece += "旧公司。\n" if rng.random() < 0.5 else "，旧公司"
+        text.append(piece)
+        length += len(piece.encode(encoding))
+    block = "".join(text).encode(encoding)
+    with open(os.path.join(folder, "data.txt"), "wb") as out:
+        # Whole blocks only: a block cut in the middle of a character would make the UTF-8
+        # file invalid (and so, rightly, no UTF-8 file for --text).
+        for _ in range((256 << 20) // len(block)):
+            out.write(block)
 PY
 }
 
@@ -79,19 +106,37 @@ best_time() {  # corpus command...
   echo "$best"
 }
 
-tool_brennic() { "$cli" "$1" '*.txt' needle thread; }
-tool_brennic_flush() { "$cli" --flush "$1" '*.txt' needle thread; }
+# What each corpus replaces, and how brennic-cli is told.
+texts_for() {  # corpus
+  mode=()
+  case "$1" in
+    gbk) find=$(printf '旧公司' | iconv -t GBK); with=$(printf '新公司' | iconv -t GBK) ;;
+    utf8) find='旧公司'; with='新公司'; mode=(--text) ;;
+    *) find=needle; with=thread ;;
+  esac
+}
+tool_brennic() { "$cli" "${mode[@]}" "$1" '*.txt' "$find" "$with"; }
+tool_brennic_before() { "$BRENNIC_BENCH_BASELINE" "$1" '*.txt' "$find" "$with"; }
+tool_brennic_flush() { "$cli" "${mode[@]}" --flush "$1" '*.txt' "$find" "$with"; }
 tool_floor() { "$floor" "$1" '*.txt'; }
 tool_copy_floor() { "$copy_floor" "$1" '*.txt'; }
-tool_sed() { find "$1" -name '*.txt' -type f -exec sed -i 's/needle/thread/g' {} +; }
-tool_perl() { find "$1" -name '*.txt' -type f -exec perl -0777 -pi -e 's/needle/thread/g' {} +; }
-tool_sd() { find "$1" -name '*.txt' -type f -exec sd -s needle thread {} +; }
+# The byte tools in the C locale: bytes in, bytes out, whatever the encoding.
+tool_sed() { find "$1" -name '*.txt' -type f -exec env LC_ALL=C sed -i "s/$find/$with/g" {} +; }
+tool_perl() { find "$1" -name '*.txt' -type f -exec env LC_ALL=C perl -0777 -pi -e "s/\Q$find\E/$with/g" {} +; }
+tool_sd() { find "$1" -name '*.txt' -type f -exec sd -s "$find" "$with" {} +; }
 
 make_corpora
-tools=(copy_floor floor brennic sed perl sd)
-[ "${BRENNIC_BENCH_FLUSH:-0}" = 1 ] && tools+=(brennic_flush)
+base_tools=(copy_floor floor brennic)
+[ -n "${BRENNIC_BENCH_BASELINE:-}" ] && base_tools+=(brennic_before)
 printf '%-8s %-14s %10s %8s %8s\n' corpus tool seconds /copy /inplace
-for corpus in ${BRENNIC_BENCH_CORPORA:-small big dense}; do
+for corpus in ${BRENNIC_BENCH_CORPORA:-small big dense gbk utf8}; do
+  texts_for "$corpus"
+  tools=("${base_tools[@]}")
+  case "$corpus" in
+    gbk) tools+=(sed perl) ;;  # sd takes UTF-8 texts only
+    *) tools+=(sed perl sd) ;;
+  esac
+  [ "${BRENNIC_BENCH_FLUSH:-0}" = 1 ] && tools+=(brennic_flush)
   copy_time=""
   inplace_time=""
   for tool in "${tools[@]}"; do
@@ -103,7 +148,7 @@ for corpus in ${BRENNIC_BENCH_CORPORA:-small big dense}; do
   done
   # Peak resident memory of one brennic-cli run (kilobytes, from the kernel's accounting).
   restore "$corpus"
-  peak=$(/usr/bin/time -f %M "$cli" "$work/$corpus.run" '*.txt' needle thread 2>&1 >/dev/null | tail -n 1)
+  peak=$(/usr/bin/time -f %M "$cli" "${mode[@]}" "$work/$corpus.run" '*.txt' "$find" "$with" 2>&1 >/dev/null | tail -n 1)
   echo "$corpus: brennic-cli peak memory $((peak / 1024)) MiB"
   # The result must be right, not only fast: brennic's output equals sed's.
   restore "$corpus"; tool_brennic "$work/$corpus.run" >/dev/null

@@ -294,10 +294,18 @@ bool StillAsRead(const SourceFile& source) {
 
 }  // namespace
 
-FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace) {
+FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
+                          SwapBackup* backup) {
     if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)
         return FileProblem::WriteFailed;
     if (!StillAsRead(source)) return FileProblem::Changed;
+    const bool backupWanted = backup && !backup->path.empty();
+    const auto dropBackup = [&] {
+        if (backupWanted && backup->kept) backup->kept = ::unlink(backup->path.c_str()) != 0;
+    };
+    // The original's second name comes first: a kill between it and the rename leaves the
+    // original in place and the undo record able to tell.
+    if (backupWanted) backup->kept = ::link(source.target.c_str(), backup->path.c_str()) == 0;
     // From here to the rename a kill would leave the temporary file behind (whole): keep it
     // short.
     if (temporary->path.empty()) {
@@ -306,16 +314,26 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
                 return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
                                 AT_SYMLINK_FOLLOW) == 0;
             })) {
+            dropBackup();
             return FileProblem::WriteFailed;
         }
     }
-    if (!temporary->file.Close()) return FileProblem::WriteFailed;
-    if (::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
+    if (!temporary->file.Close() || ::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
+        dropBackup();
         return FileProblem::WriteFailed;
     }
     temporary->path.clear();  // it is the file now: nothing to remove
     if (FlushBeforeReplace()) SyncFolderOf(source.target);
     if (nowInPlace) *nowInPlace = IdentityOf(temporary->info);  // rename keeps the inode
+    return FileProblem::None;
+}
+
+FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
+    if (!StillAsRead(source)) return FileProblem::Changed;
+    if (::rename(backupPath.c_str(), source.target.c_str()) != 0) {
+        return errno == ENOENT ? FileProblem::Vanished : FileProblem::WriteFailed;
+    }
+    if (FlushBeforeReplace()) SyncFolderOf(source.target);
     return FileProblem::None;
 }
 

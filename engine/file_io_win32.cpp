@@ -321,7 +321,34 @@ DWORD RenameOver(HANDLE file, const std::wstring& target) {
 
 }  // namespace
 
-FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace) {
+namespace {
+
+// Renames file over the source's target: tried again while another program holds the target
+// for a moment, and once without our own reading handle, for a file system that will not
+// replace a file that is open.
+FileProblem RenameOverSource(SourceFile& source, HANDLE file) {
+    InUseRetry retry;
+    DWORD error = RenameOver(file, source.target);
+    while (error != ERROR_SUCCESS) {
+        if ((error == ERROR_ACCESS_DENIED || IsHeldByAnother(error)) && source.file.valid()) {
+            source.file.Close();
+        } else if (!IsHeldByAnother(error) || !retry.PauseBeforeNextTry()) {
+            break;
+        }
+        if (const FileProblem problem = CheckStillAsReadWaiting(source);
+            problem != FileProblem::None) {
+            return problem;
+        }
+        error = RenameOver(file, source.target);
+    }
+    if (error == ERROR_SUCCESS) return FileProblem::None;
+    return IsHeldByAnother(error) ? FileProblem::InUse : FileProblem::WriteFailed;
+}
+
+}  // namespace
+
+FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
+                          SwapBackup* backup) {
     if (FlushBeforeReplace() && !FlushFileBuffers(temporary->file.get())) {
         return FileProblem::WriteFailed;
     }
@@ -335,33 +362,34 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
         return FileProblem::WriteFailed;  // it goes with its handle; the original is untouched
     }
     temporary->deletePending = false;
-    InUseRetry retry;
-    DWORD error = RenameOver(temporary->file.get(), source.target);
-    while (error != ERROR_SUCCESS) {
-        if ((error == ERROR_ACCESS_DENIED || IsHeldByAnother(error)) && source.file.valid()) {
-            // A file system that will not replace a file while it is open (our reading handle
-            // among them): let go of the handle, check again and retry.
-            source.file.Close();
-        } else if (!IsHeldByAnother(error) || !retry.PauseBeforeNextTry()) {
-            break;
-        }
-        if (const FileProblem problem = CheckStillAsReadWaiting(source);
-            problem != FileProblem::None) {
-            MarkForDeletion(temporary->file.get(), true);
-            return problem;
-        }
-        error = RenameOver(temporary->file.get(), source.target);
+    std::wstring backupPath;
+    if (backup && !backup->path.empty()) {
+        backupPath = WidePath(backup->path);
+        backup->kept = CreateHardLinkW(backupPath.c_str(), source.target.c_str(), nullptr) != FALSE;
     }
-    if (error != ERROR_SUCCESS) {
-        // Nothing was moved: the temporary file goes with its handle.
+    const FileProblem problem = RenameOverSource(source, temporary->file.get());
+    if (problem != FileProblem::None) {
+        // Nothing was moved: the temporary file goes with its handle, the backup name too.
         temporary->deletePending = MarkForDeletion(temporary->file.get(), true);
-        return IsHeldByAnother(error) ? FileProblem::InUse : FileProblem::WriteFailed;
+        if (backup && backup->kept) backup->kept = !DeleteFileW(backupPath.c_str());
+        return problem;
     }
     temporary->path.clear();  // it is the file now: nothing to remove
     const bool closed = temporary->file.Close();
     BY_HANDLE_FILE_INFORMATION info;
     if (nowInPlace && InformationOfPath(source.target, info)) *nowInPlace = IdentityOf(info);
     return closed || !FlushBeforeReplace() ? FileProblem::None : FileProblem::WriteFailed;
+}
+
+FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
+    if (const FileProblem problem = CheckStillAsReadWaiting(source); problem != FileProblem::None) {
+        return problem;
+    }
+    FileHandle backup(CreateFileW(WidePath(backupPath).c_str(), DELETE | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    if (!backup.valid()) return FileProblem::Vanished;
+    return RenameOverSource(source, backup.get());
 }
 
 FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,

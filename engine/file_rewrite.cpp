@@ -7,22 +7,30 @@
 
 // Receives the replaced stream of one file. The temporary file is created at the first match
 // only, and the unchanged bytes in front of it are copied from the original then.
+// With undo, the new content's size and checksum are taken on the way out.
 class FileRewriter::TemporaryOutput : public ReplaceOutput {
   public:
-    TemporaryOutput(SourceFile& source, bool allowed) : source_(source), allowed_(allowed) {}
+    TemporaryOutput(SourceFile& source, bool allowed, bool forUndo = false)
+        : source_(source), allowed_(allowed), forUndo_(forUndo) {}
 
     bool Begin(std::uint64_t prefixLength) override {
         if (!allowed_) return false;
         temporary_ = CreateTemporaryFor(source_);
         if (!temporary_ || !CopySourcePrefix(source_, *temporary_, prefixLength)) return Fail();
-        return true;
+        written_ = prefixLength;
+        return !forUndo_ || SumPrefix(prefixLength) || Fail();
     }
     bool Write(std::string_view bytes) override {
-        return WriteTemporary(*temporary_, bytes) || Fail();
+        if (!WriteTemporary(*temporary_, bytes)) return Fail();
+        written_ += bytes.size();
+        if (forUndo_) checksum_.Add(bytes);
+        return true;
     }
 
     bool failed() const { return failed_; }
     TemporaryHandle Take() { return std::move(temporary_); }
+    std::uint64_t written() const { return written_; }
+    std::uint64_t checksum() const { return checksum_.Value(); }
 
   private:
     bool Fail() {
@@ -31,10 +39,28 @@ class FileRewriter::TemporaryOutput : public ReplaceOutput {
         return false;
     }
 
+    // The unchanged bytes in front of the first match were copied by the system, unseen.
+    bool SumPrefix(std::uint64_t length) {
+        constexpr std::size_t kChunk = 1u << 20;
+        std::unique_ptr<char[]> buffer(new char[length < kChunk ? length + 1 : kChunk]);
+        for (std::uint64_t at = 0; at < length;) {
+            const std::size_t want =
+                length - at < kChunk ? static_cast<std::size_t>(length - at) : kChunk;
+            std::size_t got = 0;
+            if (!ReadSource(source_, at, buffer.get(), want, got) || got != want) return false;
+            checksum_.Add(std::string_view(buffer.get(), got));
+            at += got;
+        }
+        return true;
+    }
+
     SourceFile& source_;
     const bool allowed_;
+    const bool forUndo_;
     bool failed_ = false;
     TemporaryHandle temporary_;
+    std::uint64_t written_ = 0;
+    ContentChecksum checksum_;
 };
 
 namespace {
@@ -56,7 +82,7 @@ RewriteResult ChangedMeanwhile() {
 
 struct FileRewriter::WholeFileScan {
     Utf8Check utf8;
-    StreamReplacer* counters[2] = {nullptr, nullptr};
+    StreamReplacer* counters[1] = {nullptr};
 };
 
 FileRewriter::FileRewriter(std::string_view find, std::string_view replacement, MatchMode mode,
@@ -112,7 +138,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     const FileProblem permission = RewritePermission(source);
     const bool write = permission == FileProblem::None && !dryRun_;
     StreamReplacer& ansi = ReplacerFor(find_, replacement_, MatchBoundary::AnsiCharacter);
-    TemporaryOutput ansiOutput(source, write);
+    TemporaryOutput ansiOutput(source, write, undo_ != nullptr);
     const RewriteResult streamed = Stream(source, ansi, ansiOutput);
     if (!streamed.read) return streamed;
     if (ansi.passedOver() > 0) {
@@ -120,7 +146,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
         if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
         if (scan.utf8.Valid()) {
             StreamReplacer& raw = ReplacerFor(find_, replacement_, MatchBoundary::AnyByte);
-            TemporaryOutput rawOutput(source, write);
+            TemporaryOutput rawOutput(source, write, undo_ != nullptr);
             const RewriteResult again = Stream(source, raw, rawOutput);
             return again.read ? Finish(source, raw, rawOutput, permission) : again;
         }
@@ -130,8 +156,6 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
 
 RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     const FileMark mark = MarkOf(head_);
-    const Spelling* spelling = &utf8_;
-    MatchBoundary boundary = MatchBoundary::AnyByte;
     switch (mark) {
         case FileMark::Binary: {
             RewriteResult leftAlone;
@@ -139,51 +163,60 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
             return leftAlone;
         }
         case FileMark::Utf16Le:
+            return ReplaceSpelled(source, utf16le_, MatchBoundary::EvenOffset);
         case FileMark::Utf16Be:
-            spelling = mark == FileMark::Utf16Le ? &utf16le_ : &utf16be_;
-            boundary = MatchBoundary::EvenOffset;
-            break;
+            return ReplaceSpelled(source, utf16be_, MatchBoundary::EvenOffset);
         case FileMark::Utf8Bom:
+            return ReplaceSpelled(source, utf8_, MatchBoundary::AnyByte);
+        case FileMark::None:
             break;
-        case FileMark::None: {
-            // ASCII, UTF-8 or the ANSI code page: only the whole file tells. Short GBK texts
-            // can be valid UTF-8 by chance (说说 is CB B5 CB B5), so where the text's GBK
-            // bytes are valid UTF-8 too, both spellings are counted on the way.
-            WholeFileScan scan;
-            const bool bothReadings =
-                ansi_.findOk && !find_.empty() && ansi_.find != find_ && IsValidUtf8(ansi_.find);
-            if (bothReadings) {
-                scan.counters[0] = &ReplacerFor(utf8_.find, std::string(), MatchBoundary::AnyByte);
-                scan.counters[1] =
-                    &ReplacerFor(ansi_.find, std::string(), MatchBoundary::AnsiCharacter);
-            }
-            if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
-            if (!scan.utf8.Valid()) {
-                spelling = &ansi_;
-                boundary = MatchBoundary::AnsiCharacter;
-            } else if (bothReadings && scan.counters[1]->places() > 0) {
-                if (scan.counters[0]->places() > 0) {
-                    RewriteResult ambiguous;
-                    ambiguous.read = true;
-                    ambiguous.places = scan.counters[0]->places();
-                    ambiguous.problem = FileProblem::AmbiguousEncoding;
-                    return ambiguous;
-                }
-                spelling = &ansi_;
-                boundary = MatchBoundary::AnsiCharacter;
-            }
-            // Pure ASCII and UTF-8 both take the UTF-8 spelling: a non-ASCII replacement in
-            // an ASCII file makes it UTF-8.
-            break;
-        }
     }
-    if (!spelling->findOk || find_.empty()) {
+    // ASCII, UTF-8 or the ANSI code page: only the whole file tells. A head that is not
+    // UTF-8 settles it at once; otherwise the file is rewritten as UTF-8 and checked on the
+    // way, and read once more only if it turns out otherwise.
+    Utf8Check head;
+    head.Feed(head_);
+    if (!head.ValidSoFar() || find_.empty() || !utf8_.findOk) {
+        return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+    }
+    // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5): where the text's
+    // GBK bytes are valid UTF-8 too, that spelling is counted on the way as well.
+    WholeFileScan scan;
+    const bool bothReadings = ansi_.findOk && ansi_.find != utf8_.find && IsValidUtf8(ansi_.find);
+    if (bothReadings) {
+        scan.counters[0] = &ReplacerFor(ansi_.find, std::string(), MatchBoundary::AnsiCharacter);
+    }
+    const FileProblem permission = RewritePermission(source);
+    StreamReplacer& utf8 = ReplacerFor(utf8_.find, utf8_.replacement, MatchBoundary::AnyByte);
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
+    const RewriteResult streamed = Stream(source, utf8, output, &scan);
+    if (!streamed.read) return streamed;
+    const bool ansi = !scan.utf8.Valid() ||
+                      (bothReadings && scan.counters[0]->places() > 0 && utf8.places() == 0);
+    if (ansi) {
+        output.Take();  // the UTF-8 guess is dropped before the file is written again
+        return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+    }
+    if (bothReadings && scan.counters[0]->places() > 0) {
+        RewriteResult ambiguous;
+        ambiguous.read = true;
+        ambiguous.places = utf8.places();
+        ambiguous.problem = FileProblem::AmbiguousEncoding;
+        return ambiguous;
+    }
+    // Pure ASCII takes the UTF-8 spelling too: a non-ASCII replacement makes the file UTF-8.
+    return Finish(source, utf8, output, permission);
+}
+
+RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& spelling,
+                                           MatchBoundary boundary) {
+    if (!spelling.findOk || find_.empty()) {
         RewriteResult noMatch;  // a text the file cannot spell occurs nowhere in it
         noMatch.read = true;
         return noMatch;
     }
-    StreamReplacer& replacer = ReplacerFor(spelling->find, spelling->replacement, boundary);
-    if (!spelling->replacementOk) {
+    StreamReplacer& replacer = ReplacerFor(spelling.find, spelling.replacement, boundary);
+    if (!spelling.replacementOk) {
         // The file holds the text but could not hold the replacement: left as it was, named.
         return ReplaceThrough(source, replacer, false, FileProblem::ReplacementUnspellable);
     }
@@ -195,7 +228,6 @@ bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
     for (StreamReplacer* counter : scan.counters) {
         if (counter) counter->Start();
     }
-    NoOutput none;
     if (!scratch_) scratch_.reset(new char[chunk_]);
     for (std::uint64_t offset = 0; offset < size;) {
         const std::uint64_t left = size - offset;
@@ -210,27 +242,33 @@ bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
             }
         }
         offset += want;
-        scan.utf8.Feed(std::string_view(chunk, want));
-        for (StreamReplacer* counter : scan.counters) {
-            if (!counter) continue;
-            std::memcpy(counter->ReadSpace(), chunk, want);
-            counter->Consume(want, offset == size, none);
-        }
+        Feed(scan, std::string_view(chunk, want), offset == size);
     }
     return true;
+}
+
+void FileRewriter::Feed(WholeFileScan& scan, std::string_view chunk, bool last) {
+    scan.utf8.Feed(chunk);
+    NoOutput none;
+    for (StreamReplacer* counter : scan.counters) {
+        if (!counter) continue;
+        std::memcpy(counter->ReadSpace(), chunk.data(), chunk.size());
+        counter->Consume(chunk.size(), last, none);
+    }
 }
 
 RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, StreamReplacer& replacer, bool write,
                                            FileProblem refusal) {
     FileProblem permission = RewritePermission(source);
     if (permission == FileProblem::None) permission = refusal;
-    TemporaryOutput output(source, write && permission == FileProblem::None && !dryRun_);
+    TemporaryOutput output(source, write && permission == FileProblem::None && !dryRun_,
+                           undo_ != nullptr);
     RewriteResult result = Stream(source, replacer, output);
     return result.read ? Finish(source, replacer, output, permission) : result;
 }
 
 RewriteResult FileRewriter::Stream(SourceFile& source, StreamReplacer& replacer,
-                                   ReplaceOutput& output) {
+                                   ReplaceOutput& output, WholeFileScan* scan) {
     // Exactly the size the file had when it was opened is read: a file that grows meanwhile
     // is caught by the check before the swap, one that shrinks by a short read here.
     RewriteResult result;
@@ -242,7 +280,11 @@ RewriteResult FileRewriter::Stream(SourceFile& source, StreamReplacer& replacer,
         const std::size_t want = left < replacer.ReadCapacity() ? static_cast<std::size_t>(left)
                                                                 : replacer.ReadCapacity();
         std::size_t got = 0;
-        if (want > 0 && !ReadSource(source, offset, replacer.ReadSpace(), want, got)) {
+        if (offset == 0 && want <= head_.size()) {
+            // A small file is all in the head already: not read a second time.
+            std::memcpy(replacer.ReadSpace(), head_.data(), want);
+            got = want;
+        } else if (want > 0 && !ReadSource(source, offset, replacer.ReadSpace(), want, got)) {
             result.problem = FileProblem::Unreadable;
             return result;
         }
@@ -251,6 +293,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, StreamReplacer& replacer,
             return result;
         }
         offset += got;
+        if (scan) Feed(*scan, std::string_view(replacer.ReadSpace(), got), offset == size);
         replacer.Consume(got, offset == size, output);
         if (offset == size) break;
     }
@@ -280,9 +323,16 @@ RewriteResult FileRewriter::Finish(SourceFile& source, const StreamReplacer& rep
     } else if (output.failed()) {
         result.problem = FileProblem::WriteFailed;
     } else {
+        SwapBackup backup;
+        if (undo_) {
+            backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),
+                                               output.written(), output.checksum());
+        }
         RunBeforeReplaceHook(source);
-        result.problem = SwapIntoPlace(source, output.Take(), &result.nowInPlace);
+        result.problem = SwapIntoPlace(source, output.Take(), &result.nowInPlace, &backup);
         result.replaced = result.problem == FileProblem::None;
+        result.backupKept = backup.kept;
+        if (undo_ && result.replaced) undo_->Commit(backup, result.nowInPlace);
     }
     return result;
 }

@@ -22,6 +22,7 @@
 
 #include "platform.h"
 #include "stream_replace.h"
+#include "undo_record.h"
 
 enum class MatchMode { AnsiBytes, Unicode };
 
@@ -34,6 +35,7 @@ struct RewriteResult {
     // The new content is in place (or, in a dry run, would be allowed to be).
     bool replaced = false;
     FileIdentity nowInPlace;  // the file at the path afterwards, when it is a new one
+    bool backupKept = false;  // its old content is kept for undo
 };
 
 // One per run: keeps the replacers and their buffers from file to file.
@@ -46,6 +48,8 @@ class FileRewriter {
     // A dry run reads and counts as a real run does but writes nothing: no temporary file,
     // no time stamp touched.
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // Keeps the old content of every rewritten file for undo, in record's folder.
+    void SetUndoRecord(UndoRecord* record) { undo_ = record; }
 
     // Reads source to its end, replacing on the way, and puts the result in place. A file
     // without a match has its last bytes written back in place, unchanged.
@@ -62,18 +66,23 @@ class FileRewriter {
 
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
+    RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
+                                 MatchBoundary boundary);
     // Streams the whole file through replacer into a temporary file (when write) and puts
     // the result in place.
     RewriteResult ReplaceThrough(SourceFile& source, StreamReplacer& replacer, bool write,
                                  FileProblem refusal = FileProblem::None);
     // The two halves of that: the whole file through the replacer, then the new content put
     // in place (or the unchanged content written back).
-    RewriteResult Stream(SourceFile& source, StreamReplacer& replacer, ReplaceOutput& output);
+    RewriteResult Stream(SourceFile& source, StreamReplacer& replacer, ReplaceOutput& output,
+                         WholeFileScan* scan = nullptr);
     RewriteResult Finish(SourceFile& source, const StreamReplacer& replacer,
                          TemporaryOutput& output, FileProblem permission);
     // Reads the whole file once: whether it is valid UTF-8 or ASCII, and how often each of
     // the counters finds its text.
     bool ScanWholeFile(SourceFile& source, WholeFileScan& scan);
+    // One chunk of the file into the scan, counters included.
+    static void Feed(WholeFileScan& scan, std::string_view chunk, bool last);
     StreamReplacer& ReplacerFor(const std::string& find, const std::string& replacement,
                                 MatchBoundary boundary);
 
@@ -82,6 +91,7 @@ class FileRewriter {
     const std::size_t chunk_;
     Spelling utf8_, ansi_, utf16le_, utf16be_;
     bool dryRun_ = false;
+    UndoRecord* undo_ = nullptr;
     std::string head_;
     std::unique_ptr<char[]> scratch_;
     std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>

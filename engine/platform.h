@@ -104,6 +104,9 @@ enum class FileProblem {
     ReplacementUnspellable,
     // Text mode: the file reads as UTF-8 and as GBK, and holds the text in both spellings.
     AmbiguousEncoding,
+    // Not a file left as it was: rewritten, but without a backup, so undo will not cover it
+    // (the volume is short of room for old versions, or cannot hold a second name).
+    NotBackedUp,
 };
 
 // The original file, open for reading from its first read until its swap, so that it can be
@@ -126,6 +129,8 @@ using TemporaryHandle = std::unique_ptr<TemporaryFile, TemporaryFileCloser>;
 // Opens the file that path names. A link to a file opens its target, and every later step
 // works on that target, whatever the platform says about links. problem says why not.
 SourceHandle OpenSource(const Text& path, FileProblem& problem);
+// The path of the file itself (the end of a chain of links), as a text.
+Text SourceTargetText(const SourceFile& source);
 // Size and identity as they were when the file was opened.
 std::uint64_t SourceSize(const SourceFile& source);
 FileIdentity SourceIdentity(const SourceFile& source);
@@ -141,10 +146,22 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source);
 bool WriteTemporary(TemporaryFile& temporary, std::string_view bytes);
 // Copies the source's first length bytes into the empty temporary file.
 bool CopySourcePrefix(SourceFile& source, TemporaryFile& temporary, std::uint64_t length);
+// The old content of a swapped file, kept for undo under a second name: a hard link to the
+// original made right before the rename, so nothing is copied. kept says whether it was made
+// (a file system without hard links, or a backup folder on another volume, cannot).
+struct SwapBackup {
+    Text path;
+    bool kept = false;
+};
 // Confirms that the source's path still names the file that was read, with the size and
 // modification time it had when it was opened, and puts the temporary file in its place.
-// Changed (temporary removed, file left as the other program left it) when it does not.
-FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace);
+// Changed (temporary removed, file left as the other program left it) when it does not. With
+// a backup, the original keeps that second name (removed again when the swap fails).
+FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
+                          SwapBackup* backup = nullptr);
+// Undo: puts a kept original back over the file that source has open, in one step, after the
+// same check as a swap. The original keeps its own attributes, mode and owner.
+FileProblem RestoreBackup(SourceFile& source, const Text& backupPath);
 // Writes bytes back over the source's own bytes at offset (unchanged content), after the
 // same check. Only for a source that RewritePermission allows: the caller has asked already.
 FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,
@@ -171,6 +188,25 @@ void SetFlushBeforeReplace(bool flush);
 bool FlushBeforeReplace();
 
 bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity);
+
+// ---- The undo folder of a run -----------------------------------------------------------
+
+// A folder of the tool's own, hidden on Windows; true when it exists afterwards.
+bool MakeHiddenFolder(const Text& path);
+bool RemoveFile(const Text& path);
+bool RemoveEmptyFolder(const Text& path);
+bool PathExists(const Text& path);
+// Bytes free for us on the volume of folder, and its whole size; false when unknown.
+bool VolumeSpace(const Text& folder, std::uint64_t& freeBytes, std::uint64_t& totalBytes);
+// A file that is only ever appended to (the undo record); each Append reaches the system at
+// once, so a killed run leaves every line written before the kill.
+struct AppendFile;
+struct AppendFileCloser {
+    void operator()(AppendFile* file) const;
+};
+using AppendHandle = std::unique_ptr<AppendFile, AppendFileCloser>;
+AppendHandle OpenAppendFile(const Text& path);
+bool Append(AppendFile& file, std::string_view bytes);
 
 // ---- Files held by another program ------------------------------------------------------
 

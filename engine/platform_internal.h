@@ -16,9 +16,6 @@ bool PlatformOpenSearch(const Text& pathPattern, SearchState& state, FolderEntry
 // The next entry of an open search; false at its end.
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry);
 
-// The path of the file a source was opened on (its target), as a text, for the test hook.
-Text SourceTargetText(const SourceFile& source);
-
 void PlatformPumpMessages();
 void PlatformSleep(unsigned milliseconds);
 [[noreturn]] void PlatformExitNow(int exitCode);

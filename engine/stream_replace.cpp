@@ -22,7 +22,14 @@ StreamReplacer::StreamReplacer(std::string_view find, std::string_view replaceme
       boundary_(boundary),
       hold_(find_.empty()                              ? 0
             : boundary == MatchBoundary::AnsiCharacter ? find_.size()
-                                                       : find_.size() - 1) {}
+                                                       : find_.size() - 1) {
+    // Whether the find text, walked as ANSI characters, ends in a lead byte standing alone.
+    for (std::size_t i = 0; i < find_.size();) {
+        const std::size_t length = AnsiCharacterLength(find_, i);
+        findEndsInLeadByte_ = length == 1 && IsAnsiLeadByte(static_cast<unsigned char>(find_[i]));
+        i += length;
+    }
+}
 
 void StreamReplacer::Start() {
     carried_ = 0;
@@ -109,19 +116,29 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     windowOffset_ += settled;
 }
 
-// The first character start at or after target, walked from the last one known. A byte below
-// 0x40 is never part of a double-byte character, so the walk may begin right after the last
-// such byte before target instead: in text that is a line end or a space close by.
+// The first character start at or after target. A byte that cannot lead a double-byte
+// character (below 0x81, or 0xFF) ends one or stands alone, so a character begins right after
+// it; from there to target every byte can lead, and each one that does is followed by a byte
+// that can trail it, so the characters go in pairs. The scan back stops at the last known
+// character start: in text it is a line end, a space or the last match, close by.
 std::size_t StreamReplacer::WalkAnsiTo(std::string_view window, std::size_t target) {
-    std::size_t at = characterStart_;
-    for (std::size_t back = target; back > at; --back) {
-        if (static_cast<unsigned char>(window[back - 1]) < 0x40) {
-            at = back;
-            break;
-        }
+    if (target <= characterStart_) return characterStart_;  // inside the character before it
+    const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+    std::size_t start = target;
+    // Runs of Chinese text: eight bytes at a time while every one of them can lead (0x81 to
+    // 0xFE: all have the top bit, none is 0x80 or 0xFF).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    while (start >= characterStart_ + 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + start - 8, 8);
+        if ((word & kHighs) != kHighs || hasZeroByte(word ^ kHighs) || hasZeroByte(~word)) break;
+        start -= 8;
     }
-    while (at < target) at += AnsiCharacterLength(window, at);
-    return at;
+    while (start > characterStart_ && IsAnsiLeadByte(bytes[start - 1])) --start;
+    if ((target - start) % 2 == 0) return target;
+    // target is the second byte of a pair, unless its byte cannot trail one.
+    return target < window.size() && IsAnsiTrailByte(bytes[target]) ? target + 1 : target;
 }
 
 bool StreamReplacer::OnBoundary(std::string_view window, std::size_t at) {
@@ -133,16 +150,23 @@ bool StreamReplacer::OnBoundary(std::string_view window, std::size_t at) {
         case MatchBoundary::AnsiCharacter:
             break;
     }
-    const std::size_t start = WalkAnsiTo(window, at);
-    if (start != at) {  // at is the second byte of a character
-        characterStart_ = start;
+    if (at < characterStart_) return false;  // the second byte of the window's first pair
+    // After a byte that cannot lead a pair a character begins: the common case, at once.
+    if (at > characterStart_ && IsAnsiLeadByte(static_cast<unsigned char>(window[at - 1]))) {
+        const std::size_t start = WalkAnsiTo(window, at);
+        if (start != at) {  // at is the second byte of a character
+            characterStart_ = start;
+            return false;
+        }
+    }
+    // The match must also end where a character ends: a find text whose last byte is a lead
+    // byte standing alone would take the byte after the match as its second byte.
+    characterStart_ = at;
+    const std::size_t end = at + find_.size();
+    if (findEndsInLeadByte_ && end < window.size() &&
+        IsAnsiTrailByte(static_cast<unsigned char>(window[end]))) {
         return false;
     }
-    // The match must also end where a character ends: its last byte may be a lead byte that
-    // the byte after the match would complete.
-    characterStart_ = at;
-    const std::size_t end = WalkAnsiTo(window, at + find_.size());
-    if (end != at + find_.size()) return false;
     characterStart_ = end;
     return true;
 }

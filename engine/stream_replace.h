@@ -76,6 +76,7 @@ class StreamReplacer {
     // Bytes that may begin a match not yet complete: find length - 1, and one more where a
     // match is judged by the byte after it (whether its last character is whole).
     const std::size_t hold_;
+    bool findEndsInLeadByte_ = false;
     std::unique_ptr<char[]> window_;  // hold_ carried bytes, then up to chunk_ new ones
     std::unique_ptr<char[]> out_;
     std::size_t carried_ = 0;

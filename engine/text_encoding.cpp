@@ -29,6 +29,10 @@ LeadRule RuleFor(unsigned char lead) {
     return {0, 0, 0};
 }
 
+bool IsPlainThreeByteLead(unsigned char byte) {
+    return (byte & 0xF0) == 0xE0 && byte != 0xE0 && byte != 0xED;
+}
+
 }  // namespace
 
 FileMark MarkOf(std::string_view head) {
@@ -72,21 +76,32 @@ void Utf8Check::Feed(std::string_view chunk) {
         ++p;
     }
     while (p < end) {
-        // Runs of ASCII go eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull) break;
-            p += 8;
-        }
-        if (p == end) break;
         const unsigned char lead = *p;
         if (lead < 0x80) {
-            ++p;
+            // Runs of ASCII go eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ull) break;
+                p += 8;
+            }
+            while (p < end && *p < 0x80) ++p;
             continue;
         }
         ascii_ = false;
-        const LeadRule rule = RuleFor(lead);
+        // The three-byte sequences of CJK text (E1 to EC, EE, EF: no further rule), two at a
+        // time while they last.
+        while (end - p >= 6 && IsPlainThreeByteLead(p[0]) && IsPlainThreeByteLead(p[3]) &&
+               (p[1] & p[2] & p[4] & p[5] & 0x80) && !((p[1] | p[2] | p[4] | p[5]) & 0x40)) {
+            p += 6;
+        }
+        if (end - p >= 3 && IsPlainThreeByteLead(p[0]) && (p[1] & 0xC0) == 0x80 &&
+            (p[2] & 0xC0) == 0x80) {
+            p += 3;
+            continue;
+        }
+        if (p == end || *p < 0x80) continue;
+        const LeadRule rule = RuleFor(*p);
         if (rule.continuations == 0) {
             valid_ = false;
             return;

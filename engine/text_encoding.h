@@ -50,6 +50,8 @@ class Utf8Check {
     void Feed(std::string_view chunk);
     // After the last chunk: a sequence left open at the end makes the stream invalid.
     bool Valid() const { return valid_ && pending_ == 0; }
+    // Nothing invalid so far (a sequence may still be open at the end of what was fed).
+    bool ValidSoFar() const { return valid_; }
     bool Ascii() const { return ascii_; }
 
   private:

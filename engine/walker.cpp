@@ -1,6 +1,7 @@
 // The recursive walk of a replacement run.
 #include "walker.h"
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace {
 
 bool dryRunSetting = false;
+bool keepBackupsSetting = false;
 std::function<void(const Text&, FileProblem)> fileReport;
 
 void Report(const Text& path, FileProblem problem) {
@@ -23,6 +25,7 @@ struct Walk {
         rewriter.SetDryRun(dryRunSetting);
     }
     FileRewriter rewriter;
+    std::unique_ptr<UndoRecord> undo;
     std::set<FileIdentity> foldersEntered;
     std::set<FileIdentity> filesTreated;
 };
@@ -56,6 +59,7 @@ void TreatFile(const Text& path, Walk& walk) {
         runState.placesReplaced += result.places;
     }
     if (result.replaced) runState.filesReplaced += 1;
+    if (result.replaced && walk.undo && !result.backupKept) Report(path, FileProblem::NotBackedUp);
     // A link met later must not lead to the new file as to an untreated one.
     if (result.nowInPlace.valid) walk.filesTreated.insert(result.nowInPlace);
 }
@@ -79,6 +83,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     for (const FolderEntry& sub : ListFolder(TextJoin({folder, "*.*"}), kFolderAttribute)) {
         if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", ".." and "name."
         if (sub.isLink) continue;
+        if (sub.name == kUndoFolderName) continue;  // old versions kept for undo: never walked
         WalkFolder(TextJoin({folder, sub.name, kPathSeparator}), pattern, true, walk);
     }
     return true;
@@ -90,6 +95,15 @@ void SetDryRun(bool dryRun) {
     dryRunSetting = dryRun;
 }
 
+void SetKeepBackups(bool keep) {
+    keepBackupsSetting = keep;
+}
+
+Text StartFolderOf(const Text& pathPattern) {
+    const Text path = NormalizeSeparators(pathPattern);
+    return path.substr(0, FolderPartLength(path));
+}
+
 void SetFileReport(std::function<void(const Text& path, FileProblem problem)> report) {
     fileReport = std::move(report);
 }
@@ -98,6 +112,13 @@ bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& repl
                      bool recurse, MatchMode mode) {
     const Text path = NormalizeSeparators(pathPattern);
     const std::size_t folderLength = FolderPartLength(path);
+    const Text folder = path.substr(0, folderLength);
     Walk walk(TextToBytes(find), TextToBytes(replacement), mode);
-    return WalkFolder(path.substr(0, folderLength), path.substr(folderLength), recurse, walk);
+    if (keepBackupsSetting && !dryRunSetting) {
+        // Only the last run is kept: the one before it is dropped as this one starts.
+        DiscardBackups(folder);
+        walk.undo = std::make_unique<UndoRecord>(folder);
+        walk.rewriter.SetUndoRecord(walk.undo.get());
+    }
+    return WalkFolder(folder, path.substr(folderLength), recurse, walk);
 }

@@ -18,6 +18,7 @@
 //   twice (compared by file identity), so no link or mount can make the walk loop.
 // - A file reached twice (a link to a file already treated) is not treated again.
 // - A file that cannot be read is never written and counts nowhere.
+// - A folder named ".brennic-undo" (old versions kept for undo) is never entered.
 // - Every path is the listed folder's own text joined with the entry name: the walk never
 //   re-splits a path it built.
 // mode says how find and replacement are taken (file_rewrite.h).
@@ -28,6 +29,12 @@ bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& repl
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time
 // stamp touched. A file counts as replaced when it holds the text and may be rewritten.
 void SetDryRun(bool dryRun);
+// Keeps the old content of every rewritten file for undo (undo_record.h), in the start
+// folder's undo folder; the backups of the run before are dropped as a run starts. Off by
+// default; a dry run keeps nothing.
+void SetKeepBackups(bool keep);
+// The folder a path pattern's walk starts in (where its undo folder goes).
+Text StartFolderOf(const Text& pathPattern);
 // Called for every matching file that is left as it was although it should not be: one that
 // could not be opened or read, and one holding the text that could not be rewritten (or, in a
 // dry run, would not be allowed to be). Pass nullptr to remove it.

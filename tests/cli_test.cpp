@@ -306,6 +306,99 @@ TEST(Cli, ATextModeDryRunCountsAsTheRunWouldAndWritesNothing) {
     EXPECT_EQ(tree.Read("gbk.txt"), "\xD0\xC2");
 }
 
+// Undo: what a run with --backup rewrote comes back, unless it changed since.
+class Undo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tree.File("a.txt", "old a");
+        tree.File("edited.txt", "old e");
+        tree.Folder("s");
+        tree.File("s/b.txt", "old old b");
+        tree.File("s/plain.txt", "nothing");
+#if defined(_WIN32)
+        tree.MakeHidden("s/b.txt");
+#else
+        chmod(tree.Path("s/b.txt").c_str(), 0640);
+#endif
+    }
+    bool UndoFolderExists() const {
+        return PathExists(tree.Path(".brennic-undo"));
+    }
+    Outcome RunWithBackup(const std::string& pattern = "*.txt") {
+        return RunCli("--backup " + FolderArgument(tree) + " " + Quote(pattern) + " old new",
+                      &errors);
+    }
+    Outcome UndoRun() {
+        return RunCli("--undo " + FolderArgument(tree), &errors);
+    }
+    TempTree tree;
+    std::string errors;
+};
+
+TEST_F(Undo, PutsBackEveryFileWithItsModeAndLeavesNothingBehind) {
+    ASSERT_EQ(RunWithBackup().status, 0) << errors;
+    EXPECT_EQ(tree.Read("s/b.txt"), "new new b");
+    EXPECT_TRUE(UndoFolderExists());
+    EXPECT_NE(errors.find(".brennic-undo"), std::string::npos) << "says where: " << errors;
+
+    const Outcome undone = UndoRun();
+    EXPECT_EQ(undone.status, 0) << errors;
+    EXPECT_EQ(LastLine(undone.out), "undo: 3 files put back, 0 left as they are");
+    EXPECT_EQ(tree.Read("a.txt"), "old a");
+    EXPECT_EQ(tree.Read("edited.txt"), "old e");
+    EXPECT_EQ(tree.Read("s/b.txt"), "old old b");
+    EXPECT_EQ(tree.Read("s/plain.txt"), "nothing");
+#if defined(_WIN32)
+    EXPECT_TRUE(GetFileAttributesW(tree.Wide("s/b.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#else
+    struct stat info;
+    ASSERT_EQ(stat(tree.Path("s/b.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
+    EXPECT_FALSE(UndoFolderExists());
+    EXPECT_EQ(tree.EntryCount(""), 2) << "a.txt and edited.txt, nothing of the tool's";
+    EXPECT_EQ(UndoRun().status, 2) << "nothing left to undo";
+}
+
+TEST_F(Undo, AFileChangedSinceTheRunIsLeftAndNamed) {
+    ASSERT_EQ(RunWithBackup().status, 0) << errors;
+    tree.File("edited.txt", "new e, and the user's own edit");
+    std::remove(tree.Path("a.txt").c_str());
+    const Outcome undone = UndoRun();
+    EXPECT_EQ(undone.status, 3);
+    EXPECT_EQ(LastLine(undone.out), "undo: 1 files put back, 2 left as they are");
+    EXPECT_EQ(tree.Read("edited.txt"), "new e, and the user's own edit");
+    EXPECT_FALSE(tree.Exists("a.txt"));
+    EXPECT_EQ(tree.Read("s/b.txt"), "old old b");
+    EXPECT_NE(errors.find(Printed(tree.Path("edited.txt")) + ": left as it is: changed"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(Printed(tree.Path("a.txt")) + ": left as it is: moved or deleted"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(UndoFolderExists());
+}
+
+TEST_F(Undo, ALaterRunNeverWalksTheBackupsAndOnlyTheLastRunIsKept) {
+    ASSERT_EQ(RunWithBackup("*.*").status, 0) << errors;
+    tree.File("a.txt", "old again");
+    const Outcome second = RunWithBackup("*.*");
+    EXPECT_EQ(LastLine(second.out), Printed(BuildSummaryText(1, 1, 1)))
+        << "the old versions in the undo folder are no files of the tree";
+    EXPECT_EQ(UndoRun().status, 0) << errors;
+    EXPECT_EQ(tree.Read("a.txt"), "old again");
+    EXPECT_EQ(tree.Read("s/b.txt"), "new new b") << "the first run is not undone";
+}
+
+TEST_F(Undo, WithoutBackupAndInADryRunNothingIsKept) {
+    EXPECT_EQ(RunCli("-n --backup " + FolderArgument(tree) + " \"*.txt\" old new").status, 0);
+    EXPECT_FALSE(UndoFolderExists());
+    EXPECT_EQ(RunCli(FolderArgument(tree) + " \"*.txt\" old new").status, 0);
+    EXPECT_FALSE(UndoFolderExists());
+    EXPECT_EQ(tree.EntryCount(""), 2);
+    EXPECT_EQ(UndoRun().status, 2);
+}
+
 #if defined(_WIN32)
 // What Explorer's Properties show of a program.
 std::wstring VersionValue(const std::string& program, const wchar_t* name) {

@@ -172,6 +172,54 @@ check "killed runs: at most one temporary file of ours" $at_most_one
 out=$(run "$work/kill" '*.txt' old new)
 check "killed runs: a last run finishes the rest" [ "$(cat "$work/kill/many/f1.txt" "$work/kill/big.txt" | grep -c old)" = 0 ]
 
+# Runs that keep backups, killed at stepped moments and then undone: every file is back to its
+# whole old content, and nothing of the tool's own is left but, at most, a temporary file of
+# ours holding the whole new content (killed in the microseconds of its swap).
+undo() {  # folder
+  if [[ $cli == *.exe ]]; then
+    "$here/../cmake/wine-run.sh" "$cli" --undo "$(winepath -w "$1" 2>/dev/null)" >/dev/null 2>&1
+  else
+    "$cli" --undo "$1" >/dev/null 2>&1
+  fi
+}
+old_sums=" $(md5sum <"$work/old.small" | cut -c1-32) $(md5sum <"$work/old.big" | cut -c1-32) "
+undone_whole=true
+undone_clean=true
+for delay in 0.02 0.05 0.1 0.2 0.4; do
+  rm -rf "$work/undo"
+  mkdir -p "$work/undo/many"
+  for i in $(seq 1 150); do cp "$work/old.small" "$work/undo/many/f$i.txt"; done
+  cp "$work/old.big" "$work/undo/big.txt"
+  if [[ $cli == *.exe ]]; then
+    "$here/../cmake/wine-run.sh" "$cli" --backup "$(winepath -w "$work/undo")" '*.txt' old new >/dev/null 2>&1 &
+  else
+    "$cli" --backup "$work/undo" '*.txt' old new >/dev/null 2>&1 &
+  fi
+  victim=$!
+  sleep "$(awk "BEGIN { print $startup + $delay }")"
+  kill -9 "$victim" 2>/dev/null
+  wait "$victim" 2>/dev/null
+  sleep 0.3  # Wine's server lets go of a killed process's files
+  undo "$work/undo"
+  while IFS= read -r -d '' file; do
+    name=${file##*/}
+    case "$name" in
+      "~brennic-"*.tmp | ".brennic-"*.tmp)
+        [[ $new_sums == *" $(md5sum <"$file" | cut -c1-32) "* ]] || [ ! -s "$file" ] ||
+          { undone_whole=false; echo "after undo: a partial temporary file $name"; } ;;
+      big.txt | f[0-9]*.txt)
+        [[ $old_sums == *" $(md5sum <"$file" | cut -c1-32) "* ]] ||
+          { undone_whole=false; echo "after undo of a run killed at $delay s: $name is not its old self"; } ;;
+      *)
+        undone_clean=false
+        echo "after undo: a file that is neither the user's nor ours: $name" ;;
+    esac
+  done < <(find "$work/undo" -type f -print0)
+  [ -e "$work/undo/.brennic-undo" ] && { undone_clean=false; echo "after undo: the undo folder is still there"; }
+done
+check "killed runs with backups, undone: every file its whole old self" $undone_whole
+check "killed runs with backups, undone: nothing of the tool's own left" $undone_clean
+
 # A file larger than the memory the process may have (native: Wine itself needs more).
 if [[ $cli != *.exe ]]; then
   mkdir -p "$work/mem"

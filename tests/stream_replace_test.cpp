@@ -202,7 +202,8 @@ TEST(StreamReplacer, MatchesOnlyWholeCharactersForEveryChunking) {
             const std::string produced = replacer.places() > 0 ? output.result : input;
             ASSERT_EQ(replacer.places(), expected.places)
                 << "trial " << trial << " chunk " << chunk << " boundary "
-                << static_cast<int>(boundary);
+                << static_cast<int>(boundary) << "\ninput " << ::testing::PrintToString(input)
+                << "\nfind " << ::testing::PrintToString(find);
             ASSERT_EQ(produced, expected.content) << "trial " << trial;
         }
     }

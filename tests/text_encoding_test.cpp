@@ -36,9 +36,15 @@ TEST(TextEncoding, Utf8CheckGivesTheSameAnswerForEveryCutIntoPieces) {
         {"plain ascii", true, true},
         {"\xE4\xB8\xAD"
          "A",
-         true, false},                               // 中A
-        {"\xF0\x9F\x98\x80", true, false},           // an emoji
-        {"\xCB\xB5\xCB\xB5", true, false},           // GBK 说说, valid UTF-8 by chance
+         true, false},                      // 中A
+        {"\xF0\x9F\x98\x80", true, false},  // an emoji
+        {"\xCB\xB5\xCB\xB5", true, false},  // GBK 说说, valid UTF-8 by chance
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2", true,
+         false},  // 中文字符串
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\xE7\xAC\xA6\xE4\xB8\xB2", false,
+         false},  // one cut short
+        {"\xE4\xB8\xAD\xE6\x96\x87\xED\xA0\x80\xE4\xB8\xAD", false,
+         false},                                     // a surrogate among them
         {"\xC0\x80", false, false},                  // overlong
         {"\xED\xA0\x80", false, false},              // a surrogate
         {"\xF4\x90\x80\x80", false, false},          // past U+10FFFF

@@ -83,7 +83,9 @@ inline std::wstring ClassOf(HWND window) {
 // Waits on its own thread for summary boxes, keeps their texts and closes each with OK.
 class SummaryBoxCloser {
   public:
-    SummaryBoxCloser() : thread_([this] { Watch(); }) {}
+    // Boxes with that title: the run's summary, or another box of the window's own.
+    explicit SummaryBoxCloser(Text title = SummaryTitle())
+        : title_(std::move(title)), thread_([this] { Watch(); }) {}
     ~SummaryBoxCloser() {
         done_ = true;
         if (thread_.joinable()) thread_.join();
@@ -98,9 +100,8 @@ class SummaryBoxCloser {
 
   private:
     void Watch() {
-        const Text title = SummaryTitle();
         while (!done_) {
-            HWND box = FindWindowW(L"#32770", WideFromUtf8(title).c_str());
+            HWND box = FindWindowW(L"#32770", WideFromUtf8(title_).c_str());
             if (box && IsWindowVisible(box)) {
                 texts_.push_back(MessageText(box));
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -126,6 +127,7 @@ class SummaryBoxCloser {
             reinterpret_cast<LPARAM>(&found));
         return found;
     }
+    const Text title_;
     std::atomic<bool> done_{false};
     std::vector<std::string> texts_;
     std::thread thread_;

@@ -45,6 +45,7 @@ TEST_F(Window, WindowMatchesTheLayout) {
         {kTb2, L"Button", L"退  出", 274, 281, 84, 24, true},
         {k搜索文件显示, L"Static", L"", 1, 311, 379, 19, false},
         {kMatchByEncoding, L"Button", L"按编码匹配", 8, 117, 94, 20, false},
+        {kUndo, L"Button", L"撤  销", 19, 281, 83, 24, false},
     };
     for (const Expected& c : controls) {
         HWND control = ControlHandle(c.id);
@@ -62,7 +63,8 @@ TEST_F(Window, WindowMatchesTheLayout) {
         }
         const LONG controlStyle = GetWindowLongW(control, GWL_STYLE);
         EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, c.tabStop) << c.id;
-        EXPECT_TRUE(IsWindowVisible(control) && IsWindowEnabled(control)) << c.id;
+        EXPECT_TRUE(IsWindowVisible(control)) << c.id;
+        EXPECT_EQ(IsWindowEnabled(control) != FALSE, c.id != kUndo) << c.id << ": nothing to undo";
         if (lstrcmpiW(c.windowClass, L"Button") == 0 && c.id != kTC1 && c.id != kMatchByEncoding) {
             EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_PUSHBUTTON) << "no default button " << c.id;
         }
@@ -95,7 +97,7 @@ TEST_F(Window, WindowMatchesTheLayout) {
     EXPECT_EQ(SendMessageW(ControlHandle(kMatchByEncoding), BM_GETCHECK, 0, 0), BST_UNCHECKED)
         << "text mode is off at each start";
     // No control overlaps another.
-    constexpr int kFirst = k标签1, kLast = kMatchByEncoding;
+    constexpr int kFirst = k标签1, kLast = kUndo;
     for (int a = kFirst; a <= kLast; ++a) {
         for (int b = a + 1; b <= kLast; ++b) {
             RECT ra, rb, both;
@@ -222,6 +224,59 @@ TEST_F(Window, ARunInTextModeFindsTheTextInAUtf8FileAndKeepsAGbkFileWhole) {
     EXPECT_EQ(tree.Read("utf8.txt"), u8"<新公司>");
     EXPECT_EQ(tree.Read("gbk.txt"), "\xD0\xC2\xB9\xAB\xCB\xBE");
     EXPECT_EQ(tree.Read("korean.txt"), u8"한국 新公司");
+}
+
+TEST_F(Window, UndoPutsBackWhatTheLastRunRewroteUnlessItChangedSince) {
+    TempTree tree;
+    tree.File("a.txt", "foo foo");
+    tree.File("edited.txt", "foo");
+    tree.Folder("s");
+    tree.File("s/b.txt", "foo");
+    SetUpRun(tree);
+    {
+        SummaryBoxCloser boxes;
+        ClickWithMouse(kTb1);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{BuildSummaryText(3, 3, 4)});
+    }
+    EXPECT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
+    EXPECT_EQ(tree.Read("a.txt"), "bar bar");
+    tree.File("edited.txt", "bar, edited by hand");
+    SummaryBoxCloser boxes(u8"撤销完毕!");
+    ClickWithMouse(kUndo);
+    const std::vector<std::string> expected = {
+        TextJoin({u8"撤销完毕! 恢复了 2 个文件; 1 个文件在替换后被改动、移走或删除，保持原样:\r\n",
+                  tree.Path("edited.txt")})};
+    EXPECT_EQ(boxes.Texts(), expected);
+    EXPECT_EQ(tree.Read("a.txt"), "foo foo");
+    EXPECT_EQ(tree.Read("s/b.txt"), "foo");
+    EXPECT_EQ(tree.Read("edited.txt"), "bar, edited by hand");
+    EXPECT_FALSE(IsWindowEnabled(ControlHandle(kUndo)));
+    EXPECT_FALSE(PathExists(tree.Path(".brennic-undo")));
+}
+
+TEST_F(Window, TheNextRunAndTheClosingOfTheWindowDropTheBackups) {
+    TempTree first, second;
+    first.File("a.txt", "foo");
+    second.File("b.txt", "foo");
+    SetUpRun(first);
+    {
+        SummaryBoxCloser boxes;
+        Click(kTb1);
+        boxes.Texts();
+    }
+    ASSERT_TRUE(PathExists(first.Path(".brennic-undo")));
+    SetUpRun(second);
+    {
+        SummaryBoxCloser boxes;
+        Click(kTb1);
+        boxes.Texts();
+    }
+    EXPECT_FALSE(PathExists(first.Path(".brennic-undo"))) << "dropped as the next run starts";
+    ASSERT_TRUE(PathExists(second.Path(".brennic-undo")));
+    DestroyWindow(window);
+    EXPECT_FALSE(PathExists(second.Path(".brennic-undo"))) << "dropped when the window closes";
+    EXPECT_EQ(first.Read("a.txt"), "bar");
+    EXPECT_EQ(second.Read("b.txt"), "bar");
 }
 
 TEST_F(Window, UncheckedSubfolderBoxKeepsTheRunInTheChosenFolder) {

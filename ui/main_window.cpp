@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform.h"
+#include "walker.h"
 
 const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
 
@@ -55,6 +56,8 @@ const ControlSpec kControls[] = {
     // In the free space under "要替换的字符：", beside the text it applies to.
     {kMatchByEncoding, L"BUTTON", L"按编码匹配", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
      false},
+    // Left of the start button, in the row of the commands; disabled until a run kept backups.
+    {kUndo, L"BUTTON", L"撤  销", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};
@@ -137,6 +140,9 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                     case kTbl:
                         OnBrowseClicked();
                         return 0;
+                    case kUndo:
+                        OnUndoClicked();
+                        return 0;
                     default:
                         break;
                 }
@@ -166,6 +172,8 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             KillTimer(window, k时钟);
             tickerPeriod = 0;
             windowAlive = false;
+            // A run under way drops them itself when it returns.
+            if (!IsRunUnderway()) DropLastRunBackups();
             PostQuitMessage(0);
             return 0;
         default:
@@ -345,6 +353,7 @@ RunDisplay MainWindowDisplay() {
 }
 
 void OnStartClicked() {
+    if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
     inputs.folder = ReadControlUtf8(kTbp);
     inputs.pattern = ReadControlUtf8(kTbf);
@@ -358,7 +367,11 @@ void OnStartClicked() {
         inputs.replacement = ReadControlText(kTbt2);
     }
     inputs.includeSubfolders = SendMessageW(ControlHandle(kTC1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    DropLastRunBackups();
+    SetKeepBackups(true);
     StartReplacement(inputs, MainWindowDisplay());
+    NoteRunKeptBackupsIn(StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern)));
+    if (!windowAlive) DropLastRunBackups();  // closed during the run
 }
 
 void OnSwapClicked() {

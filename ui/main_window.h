@@ -28,6 +28,8 @@ enum ControlId : int {
     // Text mode: the two texts are matched as each file spells text. Not one of the nineteen
     // controls of the layout, and no tab stop, so that their tab cycle stays as it is.
     kMatchByEncoding,
+    // Undo of the last run: enabled only while it can be undone. Outside the tab cycle too.
+    kUndo,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 
@@ -59,6 +61,13 @@ RunDisplay MainWindowDisplay();
 void OnStartClicked();
 void OnSwapClicked();
 void OnExitClicked();
+
+// Undo (undo_command.cpp). Every run from the window keeps the old versions of the files it
+// rewrites; they are dropped when the next run starts and when the window closes.
+void OnUndoClicked();
+// Before a run: drops the backups of the run before. After it: where this one kept its own.
+void DropLastRunBackups();
+void NoteRunKeptBackupsIn(const Text& runFolder);
 
 // The created event, run once before the window is first shown (folder intake).
 void OnMainWindowCreated();

@@ -1,0 +1,277 @@
+// Undo of a run: the record, the checksum, and the undo itself.
+#include "undo_record.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+const char kUndoFolderName[] = ".brennic-undo";
+
+namespace {
+
+constexpr char kRecordName[] = "record";
+constexpr char kRecordHeader[] = "brennic undo record 1\n";
+
+std::uint64_t RotateLeft(std::uint64_t value, int bits) {
+    return (value << bits) | (value >> (64 - bits));
+}
+
+Text UndoFolderOf(const Text& runFolder) {
+    return TextJoin({runFolder, kUndoFolderName, kPathSeparator});
+}
+
+Text BackupName(std::int64_t number) {
+    return TextJoin({IntToText(number), ".bak"});
+}
+
+// Names may hold tabs and line breaks (on Linux): one line per entry needs them escaped.
+Text Escape(const Text& path) {
+    Text escaped;
+    for (const char c : path) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+Text Unescape(std::string_view escaped) {
+    Text path;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 1 < escaped.size()) {
+            const char next = escaped[++i];
+            path += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        } else {
+            path += escaped[i];
+        }
+    }
+    return path;
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+std::uint64_t Number(std::string_view digits, int base = 10) {
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0 || digit >= base) return 0;
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+Text Hex(std::uint64_t value) {
+    static const char kDigits[] = "0123456789abcdef";
+    Text hex(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        hex[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    return hex;
+}
+
+// One swap of the record: the file, its kept original, and what the run left there.
+struct Entry {
+    Text path;
+    std::uint64_t size = 0;
+    std::uint64_t checksum = 0;
+    bool done = false;  // the swap went through (else the run was killed around it)
+    FileIdentity nowInPlace;
+};
+
+std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
+    std::map<std::int64_t, Entry> entries;
+    const Bytes record = ReadWholeFile(TextJoin({undoFolder, kRecordName}));
+    found = record.compare(0, std::strlen(kRecordHeader), kRecordHeader) == 0;
+    if (!found) return entries;
+    std::string_view rest(record);
+    rest.remove_prefix(std::strlen(kRecordHeader));
+    // A line cut short by a kill has no line end and is not taken.
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+        const std::vector<std::string_view> f = Fields(rest.substr(0, end));
+        const auto number = static_cast<std::int64_t>(Number(f.size() > 1 ? f[1] : ""));
+        if (f[0] == "P" && f.size() == 5) {
+            Entry& entry = entries[number];
+            entry.size = Number(f[2]);
+            entry.checksum = Number(f[3], 16);
+            entry.path = Unescape(f[4]);
+        } else if (f[0] == "D" && f.size() == 4 && entries.count(number)) {
+            Entry& entry = entries[number];
+            entry.done = true;
+            entry.nowInPlace.volume = Number(f[2]);
+            entry.nowInPlace.index = Number(f[3]);
+            entry.nowInPlace.valid = true;
+        }
+    }
+    return entries;
+}
+
+// Whether the file that source has open holds exactly size bytes with that checksum.
+bool HoldsContent(SourceFile& source, std::uint64_t size, std::uint64_t checksum) {
+    if (SourceSize(source) != size) return false;
+    constexpr std::size_t kChunk = 1u << 20;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    ContentChecksum sum;
+    for (std::uint64_t offset = 0; offset < size;) {
+        const std::size_t want =
+            size - offset < kChunk ? static_cast<std::size_t>(size - offset) : kChunk;
+        std::size_t got = 0;
+        if (!ReadSource(source, offset, buffer.get(), want, got) || got != want) return false;
+        sum.Add(std::string_view(buffer.get(), got));
+        offset += got;
+    }
+    return sum.Value() == checksum;
+}
+
+}  // namespace
+
+void ContentChecksum::Mix(std::uint64_t word) {
+    state_ = RotateLeft(state_ ^ (word * 0x9E3779B97F4A7C15ull), 29) * 0xBF58476D1CE4E5B9ull;
+}
+
+void ContentChecksum::Add(std::string_view bytes) {
+    length_ += bytes.size();
+    while (partialLength_ > 0 && partialLength_ < 8 && !bytes.empty()) {
+        partial_[partialLength_++] = static_cast<unsigned char>(bytes.front());
+        bytes.remove_prefix(1);
+    }
+    if (partialLength_ == 8) {
+        std::uint64_t word;
+        std::memcpy(&word, partial_, 8);
+        Mix(word);
+        partialLength_ = 0;
+    }
+    for (; bytes.size() >= 8; bytes.remove_prefix(8)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data(), 8);
+        Mix(word);
+    }
+    for (const char c : bytes) partial_[partialLength_++] = static_cast<unsigned char>(c);
+}
+
+std::uint64_t ContentChecksum::Value() const {
+    std::uint64_t word = 0;
+    std::memcpy(&word, partial_, partialLength_);
+    std::uint64_t value = RotateLeft(state_ ^ (word * 0x9E3779B97F4A7C15ull), 29) ^ length_;
+    value ^= value >> 33;
+    value *= 0xFF51AFD7ED558CCDull;
+    return value ^ (value >> 33);
+}
+
+UndoRecord::UndoRecord(const Text& runFolder) : folder_(UndoFolderOf(runFolder)) {}
+
+Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uint64_t newSize,
+                               std::uint64_t checksum) {
+    if (givenUp_) return Text();
+    // Old versions keep their room on the volume: keep them only while the room left after
+    // this one stays above a sixteenth of the volume (at most 256 MiB). Past that, the run
+    // goes on without them and frees each old version at its swap, as without undo.
+    std::uint64_t freeBytes = 0, totalBytes = 0;
+    if (VolumeSpace(path.substr(0, FolderPartLength(path)), freeBytes, totalBytes)) {
+        const std::uint64_t reserve = totalBytes / 16 < (256u << 20) ? totalBytes / 16 : 256u << 20;
+        if (freeBytes < oldSize + reserve) givenUp_ = true;
+    }
+    if (!givenUp_ && !record_) {
+        const Text recordPath = TextJoin({folder_, kRecordName});
+        record_ = MakeHiddenFolder(folder_.substr(0, folder_.size() - 1)) && !PathExists(recordPath)
+                      ? OpenAppendFile(recordPath)
+                      : nullptr;
+        if (!record_ || !Append(*record_, kRecordHeader)) givenUp_ = true;
+    }
+    if (givenUp_) return Text();
+    ++next_;
+    const Text line =
+        TextJoin({"P\t", IntToText(next_), "\t", IntToText(static_cast<std::int64_t>(newSize)),
+                  "\t", Hex(checksum), "\t", Escape(path), "\n"});
+    if (!Append(*record_, line)) {
+        givenUp_ = true;
+        return Text();
+    }
+    return TextJoin({folder_, BackupName(next_)});
+}
+
+void UndoRecord::Commit(const SwapBackup& backup, const FileIdentity& nowInPlace) {
+    if (!backup.kept || !record_) return;
+    ++kept_;
+    Append(*record_, TextJoin({"D\t", IntToText(next_), "\t",
+                               IntToText(static_cast<std::int64_t>(nowInPlace.volume)), "\t",
+                               IntToText(static_cast<std::int64_t>(nowInPlace.index)), "\n"}));
+}
+
+UndoOutcome UndoLastRun(const Text& runFolder,
+                        const std::function<void(const Text& path, const char* why)>& reportLeft) {
+    UndoOutcome outcome;
+    const Text undoFolder = UndoFolderOf(runFolder);
+    const auto leave = [&](const Text& path, const char* why) {
+        ++outcome.left;
+        if (reportLeft) reportLeft(path, why);
+    };
+    for (const auto& [number, entry] : ReadRecord(undoFolder, outcome.found)) {
+        const Text backupPath = TextJoin({undoFolder, BackupName(number)});
+        FileProblem problem;
+        SourceHandle backup = OpenSource(backupPath, problem);
+        if (!backup) {
+            // A swap that failed took its backup name away again; only a finished one counts.
+            if (entry.done) leave(entry.path, "its old version is gone from the undo folder");
+            continue;
+        }
+        SourceHandle current = OpenSource(entry.path, problem);
+        if (!current) {
+            leave(entry.path, "moved or deleted since the run");
+            continue;
+        }
+        if (!entry.done && SourceIdentity(*current) == SourceIdentity(*backup)) {
+            continue;  // killed before its swap: the original is still in place
+        }
+        const bool asLeft = (!entry.done || SourceIdentity(*current) == entry.nowInPlace) &&
+                            HoldsContent(*current, entry.size, entry.checksum);
+        if (!asLeft) {
+            leave(entry.path, "changed since the run");
+            continue;
+        }
+        backup.reset();  // Windows: the rename needs it closed
+        if (RestoreBackup(*current, backupPath) == FileProblem::None) {
+            ++outcome.restored;
+        } else {
+            leave(entry.path, "could not be put back (in use, or access denied)");
+        }
+    }
+    if (outcome.found) DiscardBackups(runFolder);
+    return outcome;
+}
+
+bool HasBackups(const Text& runFolder) {
+    bool found = false;
+    for (const auto& numbered : ReadRecord(UndoFolderOf(runFolder), found)) {
+        if (PathExists(TextJoin({UndoFolderOf(runFolder), BackupName(numbered.first)}))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DiscardBackups(const Text& runFolder) {
+    const Text undoFolder = UndoFolderOf(runFolder);
+    SearchState search;
+    std::vector<Text> names;
+    for (Text name = FindEntry(TextJoin({undoFolder, "*"}), 0, search); !name.empty();
+         name = FindEntry(Text(), 0, search)) {
+        names.push_back(name);
+    }
+    for (const Text& name : names) RemoveFile(TextJoin({undoFolder, name}));
+    RemoveEmptyFolder(undoFolder.substr(0, undoFolder.size() - 1));
+}

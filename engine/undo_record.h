@@ -1,0 +1,76 @@
+// Undo of a run: the old content of every file it rewrote is kept without copying it (the
+// swap gives the original a second name in the run's undo folder), and a record says which
+// file each backup belongs to and what the run left there. Undo puts back each file whose
+// content is still what the run left, and leaves (and names) every other.
+//
+// The undo folder, ".brennic-undo" in the run's start folder, is created at the first backup
+// only; no walk ever enters a folder of that name. The record is written before each swap
+// and completed after it, line by line, so a killed run can be undone too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform.h"
+
+extern const char kUndoFolderName[];
+
+// A 64-bit checksum of a file's content, fed in pieces of any size.
+class ContentChecksum {
+  public:
+    void Add(std::string_view bytes);
+    std::uint64_t Value() const;
+
+  private:
+    void Mix(std::uint64_t word);
+    std::uint64_t state_ = 0x6A09E667F3BCC908ull;
+    std::uint64_t length_ = 0;
+    unsigned char partial_[8] = {};
+    std::size_t partialLength_ = 0;
+};
+
+// The record of one run that keeps backups.
+class UndoRecord {
+  public:
+    // runFolder: the run's start folder, ending in the separator (or empty for the current
+    // folder).
+    explicit UndoRecord(const Text& runFolder);
+    UndoRecord(const UndoRecord&) = delete;
+    UndoRecord& operator=(const UndoRecord&) = delete;
+
+    // Right before the swap of the file at path, whose old content has oldSize bytes and
+    // whose new content has newSize bytes with checksum: records the swap to come and answers
+    // where the original is to be kept. Empty when no backup is kept for it: the volume has
+    // too little room left for old versions (then no more are kept for the rest of the run),
+    // or the folder or record cannot be written.
+    Text PrepareBackup(const Text& path, std::uint64_t oldSize, std::uint64_t newSize,
+                       std::uint64_t checksum);
+    // After that swap: the file now in place, or nothing kept when the backup was not made.
+    void Commit(const SwapBackup& backup, const FileIdentity& nowInPlace);
+
+    bool KeptAny() const { return kept_ > 0; }
+
+  private:
+    const Text folder_;  // the undo folder, ending in the separator
+    AppendHandle record_;
+    std::int64_t next_ = 0;
+    std::int64_t kept_ = 0;
+    bool givenUp_ = false;
+};
+
+struct UndoOutcome {
+    bool found = false;  // a record was there
+    std::int64_t restored = 0;
+    std::int64_t left = 0;
+};
+
+// Puts back every file of the last run kept under runFolder whose content is still what the
+// run left; reportLeft names each one that is left as it is, and why. Then the backups and
+// the record go, whatever was restored.
+UndoOutcome UndoLastRun(const Text& runFolder,
+                        const std::function<void(const Text& path, const char* why)>& reportLeft);
+// Whether runFolder holds a record with at least one backup.
+bool HasBackups(const Text& runFolder);
+// Drops the backups and the record of the run kept under runFolder, if any.
+void DiscardBackups(const Text& runFolder);

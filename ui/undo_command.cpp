@@ -1,0 +1,54 @@
+// The window's undo: the "撤  销" button, the backups of the last run, and the box that says
+// what came back.
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+#include "platform.h"
+#include "undo_record.h"
+
+namespace {
+
+// Where the last run kept the old versions of the files it rewrote, if it kept any.
+bool lastRunKept = false;
+Text lastRunFolder;
+
+void ShowUndoButtonState() {
+    if (HWND button = ControlHandle(kUndo)) EnableWindow(button, lastRunKept ? TRUE : FALSE);
+}
+
+}  // namespace
+
+void DropLastRunBackups() {
+    if (lastRunKept) DiscardBackups(lastRunFolder);
+    lastRunKept = false;
+    lastRunFolder.clear();
+    ShowUndoButtonState();
+}
+
+void NoteRunKeptBackupsIn(const Text& runFolder) {
+    lastRunFolder = runFolder;
+    lastRunKept = HasBackups(runFolder);
+    ShowUndoButtonState();
+}
+
+void OnUndoClicked() {
+    if (IsRunUnderway() || !lastRunKept) return;
+    std::vector<Text> left;
+    const UndoOutcome outcome =
+        UndoLastRun(lastRunFolder, [&](const Text& path, const char*) { left.push_back(path); });
+    lastRunKept = false;
+    lastRunFolder.clear();
+    ShowUndoButtonState();
+    Text text =
+        TextJoin({u8"撤销完毕! 恢复了 ", IntToText(outcome.restored), u8" 个文件; ",
+                  IntToText(outcome.left), u8" 个文件在替换后被改动、移走或删除，保持原样"});
+    // The box names the files left, the first ten of them.
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {
+        text = TextJoin({text, i == 0 ? u8":" : "", "\r\n", left[i]});
+    }
+    if (left.size() > kNamed) text = TextJoin({text, "\r\n..."});
+    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(u8"撤销完毕!").c_str(),
+                MB_OK | MB_TASKMODAL);
+}
