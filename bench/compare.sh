@@ -11,6 +11,7 @@
 #   BRENNIC_BENCH_FLUSH=1                also time brennic-cli --flush
 #   BRENNIC_BENCH_CORPORA="big dense"    only these corpora (small big dense gbk utf8)
 #   BRENNIC_BENCH_BASELINE=PATH          also time another brennic-cli (an earlier build)
+# brennic_backup is brennic-cli --backup: the old versions kept for undo, as the window does.
 #
 # gbk and utf8 are 256 MiB of Chinese text, in GBK and in UTF-8, with the three-character
 # 旧公司 about once per KB, replaced by 新公司: brennic-cli in its default mode on the GBK file
@@ -117,6 +118,10 @@ texts_for() {  # corpus
 }
 tool_brennic() { "$cli" "${mode[@]}" "$1" '*.txt' "$find" "$with"; }
 tool_brennic_before() { "$BRENNIC_BENCH_BASELINE" "$1" '*.txt' "$find" "$with"; }
+tool_brennic_backup() { "$cli" "${mode[@]}" --backup "$1" '*.txt' "$find" "$with"; }
+# The same, and the old versions dropped afterwards (as the next run or the window's closing
+# does): freeing their room is the part of a plain run's rename that --backup only postpones.
+tool_brennic_backup_dropped() { tool_brennic_backup "$1"; rm -rf "$1/.brennic-undo"; }
 tool_brennic_flush() { "$cli" "${mode[@]}" --flush "$1" '*.txt' "$find" "$with"; }
 tool_floor() { "$floor" "$1" '*.txt'; }
 tool_copy_floor() { "$copy_floor" "$1" '*.txt'; }
@@ -126,7 +131,7 @@ tool_perl() { find "$1" -name '*.txt' -type f -exec env LC_ALL=C perl -0777 -pi 
 tool_sd() { find "$1" -name '*.txt' -type f -exec sd -s "$find" "$with" {} +; }
 
 make_corpora
-base_tools=(copy_floor floor brennic)
+base_tools=(copy_floor floor brennic brennic_backup brennic_backup_dropped)
 [ -n "${BRENNIC_BENCH_BASELINE:-}" ] && base_tools+=(brennic_before)
 printf '%-8s %-14s %10s %8s %8s\n' corpus tool seconds /copy /inplace
 for corpus in ${BRENNIC_BENCH_CORPORA:-small big dense gbk utf8}; do
