@@ -1,55 +1,12 @@
 // POSIX file services of a safe rewrite (the Windows side is file_io_win32.cpp): the original
 // is read through one descriptor that stays open until the swap, the new content goes to a
-// temporary file beside the original's target, and a rename puts it in place once the
-// original is confirmed unchanged. No file is ever mapped: a mapping would turn another
-// program's truncation into SIGBUS.
+// temporary file beside the original's target, and swap_posix.cpp puts it in place. No file
+// is ever mapped: a mapping would turn another program's truncation into SIGBUS.
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "platform_internal.h"
-
-namespace {
-
-// Owns one file descriptor.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { Close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void Reset(int fd) {
-        Close();
-        fd_ = fd;
-    }
-    // Closes now and tells whether the close succeeded (a late write error shows up here).
-    bool Close() {
-        if (fd_ < 0) return true;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-FileIdentity IdentityOf(const struct stat& info) {
-    FileIdentity identity;
-    identity.volume = static_cast<std::uint64_t>(info.st_dev);
-    identity.index = static_cast<std::uint64_t>(info.st_ino);
-    identity.valid = true;
-    return identity;
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+#include "file_io_posix.h"
 
 bool WriteAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
     while (length > 0) {
@@ -70,25 +27,12 @@ void SyncFolderOf(const Text& path) {
     if (directory.valid()) ::fsync(directory.get());
 }
 
-}  // namespace
-
-struct SourceFile {
-    FileDescriptor file;
-    Text target;       // the path of the file itself: the end of a chain of links
-    struct stat info;  // at the open
-};
-
-struct TemporaryFile {
-    FileDescriptor file;
-    Text path;         // empty while the file has no name, and once it has become the file
-    Text folder;       // where it is named at the swap
-    struct stat info;  // at its creation
-    std::uint64_t written = 0;
-    WriteSection section;
-    ~TemporaryFile() {
-        if (!path.empty()) ::unlink(path.c_str());
-    }
-};
+Text TemporaryNameIn(const Text& folder) {
+    static unsigned counter = 0;
+    static const pid_t pid = ::getpid();
+    return TextJoin({folder, ".brennic-", IntToText(pid), "-",
+                     IntToText(static_cast<std::int64_t>(counter++)), ".tmp"});
+}
 
 void SourceFileCloser::operator()(SourceFile* source) const {
     delete source;
@@ -168,22 +112,6 @@ FileProblem RewritePermission(const SourceFile& source) {
 }
 
 namespace {
-
-// A name beside the target that no other file has. create makes the file under a candidate
-// name and answers false with EEXIST when that name is taken.
-template <typename Create>
-bool NameBeside(const Text& folder, Text& name, Create create) {
-    static unsigned counter = 0;
-    static const pid_t pid = ::getpid();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TextJoin({folder, ".brennic-", IntToText(pid), "-",
-                         IntToText(static_cast<std::int64_t>(counter++)), ".tmp"});
-        if (create(name)) return true;
-        if (errno != EEXIST) break;
-    }
-    name.clear();
-    return false;
-}
 
 // Unnamed files (O_TMPFILE) get their name through /proc at the swap.
 bool CanNameUnnamedFiles() {
@@ -277,64 +205,6 @@ bool CopySourcePrefix(SourceFile& source, TemporaryFile& temporary, std::uint64_
     if (::ftruncate(to, static_cast<off_t>(length)) != 0) return false;
     temporary.written = length;
     return true;
-}
-
-namespace {
-
-// The descriptor's file still has the size and times it had at the open, and the target's
-// path still names it.
-bool StillAsRead(const SourceFile& source) {
-    struct stat now, named;
-    return ::fstat(source.file.get(), &now) == 0 && now.st_size == source.info.st_size &&
-           SameTime(now.st_mtim, source.info.st_mtim) &&
-           SameTime(now.st_ctim, source.info.st_ctim) &&
-           ::lstat(source.target.c_str(), &named) == 0 && named.st_dev == now.st_dev &&
-           named.st_ino == now.st_ino;
-}
-
-}  // namespace
-
-FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
-                          SwapBackup* backup) {
-    if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)
-        return FileProblem::WriteFailed;
-    if (!StillAsRead(source)) return FileProblem::Changed;
-    const bool backupWanted = backup && !backup->path.empty();
-    const auto dropBackup = [&] {
-        if (backupWanted && backup->kept) backup->kept = ::unlink(backup->path.c_str()) != 0;
-    };
-    // The original's second name comes first: a kill between it and the rename leaves the
-    // original in place and the undo record able to tell.
-    if (backupWanted) backup->kept = ::link(source.target.c_str(), backup->path.c_str()) == 0;
-    // From here to the rename a kill would leave the temporary file behind (whole): keep it
-    // short.
-    if (temporary->path.empty()) {
-        const Text self = "/proc/self/fd/" + std::to_string(temporary->file.get());
-        if (!NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
-                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
-                                AT_SYMLINK_FOLLOW) == 0;
-            })) {
-            dropBackup();
-            return FileProblem::WriteFailed;
-        }
-    }
-    if (!temporary->file.Close() || ::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
-        dropBackup();
-        return FileProblem::WriteFailed;
-    }
-    temporary->path.clear();  // it is the file now: nothing to remove
-    if (FlushBeforeReplace()) SyncFolderOf(source.target);
-    if (nowInPlace) *nowInPlace = IdentityOf(temporary->info);  // rename keeps the inode
-    return FileProblem::None;
-}
-
-FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
-    if (!StillAsRead(source)) return FileProblem::Changed;
-    if (::rename(backupPath.c_str(), source.target.c_str()) != 0) {
-        return errno == ENOENT ? FileProblem::Vanished : FileProblem::WriteFailed;
-    }
-    if (FlushBeforeReplace()) SyncFolderOf(source.target);
-    return FileProblem::None;
 }
 
 FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,

@@ -1,20 +1,12 @@
 // Windows file services of a safe rewrite (the POSIX side is file_io_posix.cpp). The original
 // is read through one handle that lets others read, rename and delete it but not write it, so
 // another writer fails instead of being lost; the new content goes to a temporary file beside
-// the original's target, which takes the original's creation time, attributes and ACL and is
-// renamed over it once the original is confirmed unchanged. The rename goes through the
-// temporary file's own handle, not ReplaceFileW: Wine's ReplaceFileW makes files of its own
-// (rf*.tmp) beside the target and leaves them there when it fails or the process is killed.
-// The target comes from the open handle, never from attributes: Wine shows a Unix symbolic
-// link as a plain file, and a rename over the link would cut it from its target.
-#include <aclapi.h>
-
+// the original's target, and swap_win32.cpp puts it in place. The target comes from the open
+// handle, never from attributes: Wine shows a Unix symbolic link as a plain file, and a rename
+// over the link would cut it from its target.
 #include <atomic>
-#include <cstring>
-#include <vector>
 
-#include "platform_internal.h"
-#include "platform_win32.h"
+#include "file_io_win32.h"
 
 namespace {
 
@@ -23,14 +15,36 @@ std::atomic<unsigned> temporaryCounter{0};
 // ReadFile and WriteFile move at most a DWORD at a time.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
-// Another program has the file open without the sharing we ask for, or holds a lock on it:
-// both are usually over in a moment.
-bool IsHeldByAnother(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
 std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
     return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// The path of the file the handle has open, links resolved; empty when the system cannot say.
+std::wstring FinalPathOf(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, &path[0], static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+    return std::wstring();
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t separator = path.rfind(L'\\');
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+}  // namespace
+
+bool IsHeldByAnother(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 bool SameFileAsRead(const BY_HANDLE_FILE_INFORMATION& now, const BY_HANDLE_FILE_INFORMATION& read) {
@@ -58,51 +72,10 @@ bool WriteAll(HANDLE file, const char* data, std::size_t left) {
     return true;
 }
 
-// The path of the file the handle has open, links resolved; empty when the system cannot say.
-std::wstring FinalPathOf(HANDLE file) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, &path[0], static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length + 1);
-    }
-    return std::wstring();
-}
-
 bool MarkForDeletion(HANDLE file, bool pending) {
     FILE_DISPOSITION_INFO dispose = {static_cast<BOOLEAN>(pending)};
     return SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
 }
-
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t separator = path.rfind(L'\\');
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-}  // namespace
-
-struct SourceFile {
-    FileHandle file;
-    std::wstring target;  // the file's own path, from the handle
-    BY_HANDLE_FILE_INFORMATION info;
-};
-
-struct TemporaryFile {
-    FileHandle file;
-    std::wstring path;           // empty once it has become the file, or must be kept
-    bool deletePending = false;  // goes away with its handle unless kept at the swap
-    WriteSection section;
-    ~TemporaryFile() {
-        file.Close();
-        if (!path.empty()) DeleteFileW(path.c_str());
-    }
-};
 
 void SourceFileCloser::operator()(SourceFile* source) const {
     delete source;
@@ -233,163 +206,6 @@ bool CopySourcePrefix(SourceFile& source, TemporaryFile& temporary, std::uint64_
         at += got;
     }
     return true;
-}
-
-namespace {
-
-// The source still has the size and last-write time it had when it was read, and its path
-// still names it. With the source's handle closed, the path's own handle answers for both.
-// That handle asks for the delete access that the swap needs: a program holding the file open
-// without sharing deletion makes it fail here, before anything is renamed.
-FileProblem CheckStillAsRead(const SourceFile& source) {
-    BY_HANDLE_FILE_INFORMATION now, named;
-    if (source.file.valid() && !GetFileInformationByHandle(source.file.get(), &now)) {
-        return FileProblem::Changed;
-    }
-    FileHandle path(CreateFileW(source.target.c_str(), FILE_READ_ATTRIBUTES | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-    if (!path.valid()) {
-        const DWORD error = GetLastError();
-        if (IsHeldByAnother(error)) return FileProblem::InUse;
-        if (error == ERROR_ACCESS_DENIED) return FileProblem::WriteFailed;
-        return FileProblem::Changed;  // gone, or renamed away
-    }
-    if (!GetFileInformationByHandle(path.get(), &named)) return FileProblem::Changed;
-    if (!source.file.valid()) now = named;
-    return SameFileAsRead(now, source.info) && SameFileAsRead(named, source.info)
-               ? FileProblem::None
-               : FileProblem::Changed;
-}
-
-// The check, tried again for a while when another program holds the file for a moment.
-FileProblem CheckStillAsReadWaiting(const SourceFile& source) {
-    InUseRetry retry;
-    FileProblem problem;
-    do {
-        problem = CheckStillAsRead(source);
-    } while (problem == FileProblem::InUse && retry.PauseBeforeNextTry());
-    return problem;
-}
-
-// What a swap must not lose: the creation time, the attributes a user set, and the ACL. Done
-// on the temporary file before it takes the original's name, so the file never shows without
-// them. The ACL is best effort, as ReplaceFileW's REPLACEFILE_IGNORE_ACL_ERRORS would have it.
-void TakeOverMetadata(const SourceFile& source, HANDLE temporary) {
-    constexpr DWORD kKept =
-        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    FILE_BASIC_INFO basic = {};
-    basic.CreationTime.LowPart = source.info.ftCreationTime.dwLowDateTime;
-    basic.CreationTime.HighPart = static_cast<LONG>(source.info.ftCreationTime.dwHighDateTime);
-    basic.FileAttributes = (source.info.dwFileAttributes & kKept) | FILE_ATTRIBUTE_ARCHIVE;
-    SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic);
-
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(source.file.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                        nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return;
-    }
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    GetSecurityDescriptorControl(descriptor, &control, &revision);
-    // Inherited entries come from the folder, which the temporary file shares with the
-    // original; only whether the original blocks inheritance is carried over.
-    const SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION |
-        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    if (dacl) SetSecurityInfo(temporary, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
-    LocalFree(descriptor);
-}
-
-// Renames the open file over target in one step, through its own handle.
-DWORD RenameOver(HANDLE file, const std::wstring& target) {
-    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
-    // Room for the name and its terminator, which the system's path conversion reads.
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes + sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-    return SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                      static_cast<DWORD>(buffer.size()))
-               ? ERROR_SUCCESS
-               : GetLastError();
-}
-
-}  // namespace
-
-namespace {
-
-// Renames file over the source's target: tried again while another program holds the target
-// for a moment, and once without our own reading handle, for a file system that will not
-// replace a file that is open.
-FileProblem RenameOverSource(SourceFile& source, HANDLE file) {
-    InUseRetry retry;
-    DWORD error = RenameOver(file, source.target);
-    while (error != ERROR_SUCCESS) {
-        if ((error == ERROR_ACCESS_DENIED || IsHeldByAnother(error)) && source.file.valid()) {
-            source.file.Close();
-        } else if (!IsHeldByAnother(error) || !retry.PauseBeforeNextTry()) {
-            break;
-        }
-        if (const FileProblem problem = CheckStillAsReadWaiting(source);
-            problem != FileProblem::None) {
-            return problem;
-        }
-        error = RenameOver(file, source.target);
-    }
-    if (error == ERROR_SUCCESS) return FileProblem::None;
-    return IsHeldByAnother(error) ? FileProblem::InUse : FileProblem::WriteFailed;
-}
-
-}  // namespace
-
-FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
-                          SwapBackup* backup) {
-    if (FlushBeforeReplace() && !FlushFileBuffers(temporary->file.get())) {
-        return FileProblem::WriteFailed;
-    }
-    TakeOverMetadata(source, temporary->file.get());
-    if (const FileProblem problem = CheckStillAsReadWaiting(source); problem != FileProblem::None) {
-        return problem;
-    }
-    // From here to the rename a kill would leave the temporary file behind (whole): keep it
-    // short.
-    if (temporary->deletePending && !MarkForDeletion(temporary->file.get(), false)) {
-        return FileProblem::WriteFailed;  // it goes with its handle; the original is untouched
-    }
-    temporary->deletePending = false;
-    std::wstring backupPath;
-    if (backup && !backup->path.empty()) {
-        backupPath = WidePath(backup->path);
-        backup->kept = CreateHardLinkW(backupPath.c_str(), source.target.c_str(), nullptr) != FALSE;
-    }
-    const FileProblem problem = RenameOverSource(source, temporary->file.get());
-    if (problem != FileProblem::None) {
-        // Nothing was moved: the temporary file goes with its handle, the backup name too.
-        temporary->deletePending = MarkForDeletion(temporary->file.get(), true);
-        if (backup && backup->kept) backup->kept = !DeleteFileW(backupPath.c_str());
-        return problem;
-    }
-    temporary->path.clear();  // it is the file now: nothing to remove
-    const bool closed = temporary->file.Close();
-    BY_HANDLE_FILE_INFORMATION info;
-    if (nowInPlace && InformationOfPath(source.target, info)) *nowInPlace = IdentityOf(info);
-    return closed || !FlushBeforeReplace() ? FileProblem::None : FileProblem::WriteFailed;
-}
-
-FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
-    if (const FileProblem problem = CheckStillAsReadWaiting(source); problem != FileProblem::None) {
-        return problem;
-    }
-    FileHandle backup(CreateFileW(WidePath(backupPath).c_str(), DELETE | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr));
-    if (!backup.valid()) return FileProblem::Vanished;
-    return RenameOverSource(source, backup.get());
 }
 
 FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,

@@ -18,7 +18,8 @@ class FileRewriter::TemporaryOutput : public ReplaceOutput {
         temporary_ = CreateTemporaryFor(source_);
         if (!temporary_ || !CopySourcePrefix(source_, *temporary_, prefixLength)) return Fail();
         written_ = prefixLength;
-        return !forUndo_ || SumPrefix(prefixLength) || Fail();
+        // The unchanged bytes in front of the first match were copied by the system, unseen.
+        return !forUndo_ || AddSourceBytes(source_, prefixLength, checksum_) || Fail();
     }
     bool Write(std::string_view bytes) override {
         if (!WriteTemporary(*temporary_, bytes)) return Fail();
@@ -37,21 +38,6 @@ class FileRewriter::TemporaryOutput : public ReplaceOutput {
         failed_ = true;
         temporary_.reset();  // removes it: nothing half-written stays behind
         return false;
-    }
-
-    // The unchanged bytes in front of the first match were copied by the system, unseen.
-    bool SumPrefix(std::uint64_t length) {
-        constexpr std::size_t kChunk = 1u << 20;
-        std::unique_ptr<char[]> buffer(new char[length < kChunk ? length + 1 : kChunk]);
-        for (std::uint64_t at = 0; at < length;) {
-            const std::size_t want =
-                length - at < kChunk ? static_cast<std::size_t>(length - at) : kChunk;
-            std::size_t got = 0;
-            if (!ReadSource(source_, at, buffer.get(), want, got) || got != want) return false;
-            checksum_.Add(std::string_view(buffer.get(), got));
-            at += got;
-        }
-        return true;
     }
 
     SourceFile& source_;

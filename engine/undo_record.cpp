@@ -122,19 +122,9 @@ std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
 
 // Whether the file that source has open holds exactly size bytes with that checksum.
 bool HoldsContent(SourceFile& source, std::uint64_t size, std::uint64_t checksum) {
-    if (SourceSize(source) != size) return false;
-    constexpr std::size_t kChunk = 1u << 20;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
     ContentChecksum sum;
-    for (std::uint64_t offset = 0; offset < size;) {
-        const std::size_t want =
-            size - offset < kChunk ? static_cast<std::size_t>(size - offset) : kChunk;
-        std::size_t got = 0;
-        if (!ReadSource(source, offset, buffer.get(), want, got) || got != want) return false;
-        sum.Add(std::string_view(buffer.get(), got));
-        offset += got;
-    }
-    return sum.Value() == checksum;
+    return SourceSize(source) == size && AddSourceBytes(source, size, sum) &&
+           sum.Value() == checksum;
 }
 
 }  // namespace
@@ -170,6 +160,20 @@ std::uint64_t ContentChecksum::Value() const {
     value ^= value >> 33;
     value *= 0xFF51AFD7ED558CCDull;
     return value ^ (value >> 33);
+}
+
+bool AddSourceBytes(SourceFile& source, std::uint64_t length, ContentChecksum& sum) {
+    constexpr std::size_t kChunk = 1u << 20;
+    std::unique_ptr<char[]> buffer(new char[length < kChunk ? length + 1 : kChunk]);
+    for (std::uint64_t offset = 0; offset < length;) {
+        const std::size_t want =
+            length - offset < kChunk ? static_cast<std::size_t>(length - offset) : kChunk;
+        std::size_t got = 0;
+        if (!ReadSource(source, offset, buffer.get(), want, got) || got != want) return false;
+        sum.Add(std::string_view(buffer.get(), got));
+        offset += got;
+    }
+    return true;
 }
 
 UndoRecord::UndoRecord(const Text& runFolder) : folder_(UndoFolderOf(runFolder)) {}

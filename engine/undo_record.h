@@ -30,6 +30,10 @@ class ContentChecksum {
     std::size_t partialLength_ = 0;
 };
 
+// Adds the first length bytes of the file that source has open; false when they cannot all
+// be read.
+bool AddSourceBytes(SourceFile& source, std::uint64_t length, ContentChecksum& sum);
+
 // The record of one run that keeps backups.
 class UndoRecord {
   public:

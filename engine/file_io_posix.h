@@ -1,0 +1,89 @@
+// What the POSIX files of a safe rewrite share (file_io_posix.cpp reads the original and
+// writes the temporary file, swap_posix.cpp puts it in place): the two open files and a few
+// helpers. Included only by those two files.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform_internal.h"
+
+// Owns one file descriptor.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    // Closes now and tells whether the close succeeded (a late write error shows up here).
+    bool Close() {
+        if (fd_ < 0) return true;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+inline FileIdentity IdentityOf(const struct stat& info) {
+    FileIdentity identity;
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    identity.valid = true;
+    return identity;
+}
+
+inline bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool WriteAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset);
+// Forces the folder entry of a renamed file to the disk (for --flush).
+void SyncFolderOf(const Text& path);
+
+struct SourceFile {
+    FileDescriptor file;
+    Text target;       // the path of the file itself: the end of a chain of links
+    struct stat info;  // at the open
+};
+
+struct TemporaryFile {
+    FileDescriptor file;
+    Text path;         // empty while the file has no name, and once it has become the file
+    Text folder;       // where it is named at the swap
+    struct stat info;  // at its creation
+    std::uint64_t written = 0;
+    WriteSection section;
+    ~TemporaryFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+// A new name beside the target, .brennic-<process>-<n>.tmp, on each call.
+Text TemporaryNameIn(const Text& folder);
+// A name beside the target that no other file has. create makes the file under a candidate
+// name and answers false with EEXIST when that name is taken.
+template <typename Create>
+bool NameBeside(const Text& folder, Text& name, Create create) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryNameIn(folder);
+        if (create(name)) return true;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
+}
+
+// The descriptor's file still has the size and times it had at the open, and the target's
+// path still names it.
+bool StillAsRead(const SourceFile& source);

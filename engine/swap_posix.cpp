@@ -1,0 +1,59 @@
+// POSIX: putting a rewritten file in place (the Windows side is swap_win32.cpp). A rename
+// puts the temporary file over the original once the original is confirmed unchanged.
+#include <fcntl.h>
+
+#include <string>
+
+#include "file_io_posix.h"
+
+bool StillAsRead(const SourceFile& source) {
+    struct stat now, named;
+    return ::fstat(source.file.get(), &now) == 0 && now.st_size == source.info.st_size &&
+           SameTime(now.st_mtim, source.info.st_mtim) &&
+           SameTime(now.st_ctim, source.info.st_ctim) &&
+           ::lstat(source.target.c_str(), &named) == 0 && named.st_dev == now.st_dev &&
+           named.st_ino == now.st_ino;
+}
+
+FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
+                          SwapBackup* backup) {
+    if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)
+        return FileProblem::WriteFailed;
+    if (!StillAsRead(source)) return FileProblem::Changed;
+    const bool backupWanted = backup && !backup->path.empty();
+    const auto dropBackup = [&] {
+        if (backupWanted && backup->kept) backup->kept = ::unlink(backup->path.c_str()) != 0;
+    };
+    // The original's second name comes first: a kill between it and the rename leaves the
+    // original in place and the undo record able to tell.
+    if (backupWanted) backup->kept = ::link(source.target.c_str(), backup->path.c_str()) == 0;
+    // From here to the rename a kill would leave the temporary file behind (whole): keep it
+    // short.
+    if (temporary->path.empty()) {
+        const Text self = "/proc/self/fd/" + std::to_string(temporary->file.get());
+        if (!NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
+                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0;
+            })) {
+            dropBackup();
+            return FileProblem::WriteFailed;
+        }
+    }
+    if (!temporary->file.Close() || ::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
+        dropBackup();
+        return FileProblem::WriteFailed;
+    }
+    temporary->path.clear();  // it is the file now: nothing to remove
+    if (FlushBeforeReplace()) SyncFolderOf(source.target);
+    if (nowInPlace) *nowInPlace = IdentityOf(temporary->info);  // rename keeps the inode
+    return FileProblem::None;
+}
+
+FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
+    if (!StillAsRead(source)) return FileProblem::Changed;
+    if (::rename(backupPath.c_str(), source.target.c_str()) != 0) {
+        return errno == ENOENT ? FileProblem::Vanished : FileProblem::WriteFailed;
+    }
+    if (FlushBeforeReplace()) SyncFolderOf(source.target);
+    return FileProblem::None;
+}
