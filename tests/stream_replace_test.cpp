@@ -181,15 +181,21 @@ TEST(StreamReplacer, MatchesOnlyWholeCharactersForEveryChunking) {
     auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     // GBK lead and trail bytes, trail bytes in the ASCII range (說 is D5 66), a byte below
     // 0x40 that always stands alone, and 0xFF, which is neither.
-    const std::string alphabet = "\xD5\x66\xC4\xBF\xB5\xC9\x41\x0A\xFF";
+    // Every fourth input is long runs of Chinese, as real text is between its line ends, with
+    // now and then a byte that cannot lead (0xFF, 0x80).
+    const std::string mixed = "\xD5\x66\xC4\xBF\xB5\xC9\x41\x0A\xFF";
+    const std::string chinese =
+        "\xD5\xC4\xBF\xB5\xC9\xD5\xC4\xBF\xB5\xC9\xD5\xC4\xBF\xB5\xC9\x0A\xFF\x80";
+    const std::string* alphabet = &mixed;
     auto text = [&](std::size_t length) {
         std::string s;
-        for (std::size_t i = 0; i < length; ++i) s += alphabet[below(alphabet.size())];
+        for (std::size_t i = 0; i < length; ++i) s += (*alphabet)[below(alphabet->size())];
         return s;
     };
     for (const MatchBoundary boundary : {MatchBoundary::AnsiCharacter, MatchBoundary::EvenOffset}) {
         for (int trial = 0; trial < 20000; ++trial) {
             const std::size_t chunk = 1 + below(trial % 3 == 0 ? 4 : 40);
+            alphabet = trial % 4 == 0 ? &chinese : &mixed;
             const std::string input = text(below(160));
             std::string find = text(1 + below(trial % 5 == 0 ? 12 : 3));
             // UTF-16 texts are whole code units.
