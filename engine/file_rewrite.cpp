@@ -131,6 +131,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
         WholeFileScan scan;
         if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
         if (scan.utf8.Valid()) {
+            ansiOutput.Take();  // dropped before the file is written again
             StreamReplacer& raw = ReplacerFor(find_, replacement_, MatchBoundary::AnyByte);
             TemporaryOutput rawOutput(source, write, undo_ != nullptr);
             const RewriteResult again = Stream(source, raw, rawOutput);
