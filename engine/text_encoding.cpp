@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool StartsWith(std::string_view bytes, std::string_view prefix) {
@@ -32,6 +36,58 @@ LeadRule RuleFor(unsigned char lead) {
 bool IsPlainThreeByteLead(unsigned char byte) {
     return (byte & 0xF0) == 0xE0 && byte != 0xE0 && byte != 0xED;
 }
+
+#if defined(__SSE2__)
+// Sixty-four bytes at a time: a block is valid when every continuation byte (80 to BF) stands
+// where a lead byte before it wants one, and nowhere else. A block holding a lead that limits
+// its second byte (E0, ED), a four-byte sequence (F0 to F4: rare in text) or a byte that never
+// occurs (C0, C1, F5 to FF) is left to the byte-by-byte check. Answers how many bytes were
+// found valid, up to a character start; invalid is set when a block breaks the rule.
+std::size_t CheckBlocks(const unsigned char* p, std::size_t length, bool& invalid, bool& ascii) {
+    // As signed bytes: 80..BF are -128..-65, C0 and C1 -64 and -63, C2..DF -62..-33, E0..EF
+    // -32..-17, F0..FF -16..-1.
+    const auto within = [](__m128i v, int lowest, int highest) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lowest - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(highest + 1))));
+    };
+    const auto equal = [](__m128i v, int byte) {
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)));
+    };
+    std::uint64_t carry = 0;  // continuation bytes due at the start of the next block
+    std::size_t at = 0;
+    for (; length - at >= 64; at += 64) {
+        std::uint64_t high = 0, continuation = 0, lead = 0, lead3 = 0, special = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16 * k));
+            const auto bits = [k](__m128i m) {
+                return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)))
+                       << (16 * k);
+            };
+            high |= bits(v);
+            continuation |= bits(_mm_cmplt_epi8(v, _mm_set1_epi8(-64)));
+            lead |= bits(within(v, -62, -17));  // C2..EF: one continuation byte at least
+            lead3 |= bits(_mm_cmpgt_epi8(v, _mm_set1_epi8(-33)));  // E0..FF, with ASCII
+            special |= bits(_mm_or_si128(_mm_or_si128(within(v, -64, -63), within(v, -16, -1)),
+                                         _mm_or_si128(equal(v, 0xE0), equal(v, 0xED))));
+        }
+        if (high == 0 && carry == 0) continue;  // plain ASCII
+        ascii = false;
+        if (special) break;
+        lead3 &= high;  // E0..EF now: the ASCII bytes had come along
+        const std::uint64_t wanted = carry | (lead << 1) | (lead3 << 2);
+        if (wanted != continuation) {
+            invalid = true;
+            return 0;
+        }
+        carry = (lead >> 63) | (lead3 >> 62);
+    }
+    if (carry) {  // back to the lead byte of the sequence that runs on past the last block
+        while ((p[at - 1] & 0xC0) == 0x80) --at;
+        --at;
+    }
+    return at;
+}
+#endif
 
 }  // namespace
 
@@ -64,18 +120,32 @@ void Utf8Check::Feed(std::string_view chunk) {
     if (!valid_) return;
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     const unsigned char* end = p + chunk.size();
-    // A sequence that the previous chunk left open.
-    while (pending_ > 0 && p < end) {
-        if (*p < lowest_ || *p > highest_) {
-            valid_ = false;
-            return;
-        }
-        lowest_ = 0x80;
-        highest_ = 0xBF;
-        --pending_;
-        ++p;
-    }
+    const unsigned char* blocksFrom = p;  // where whole blocks may be checked again
     while (p < end) {
+        if (pending_ > 0) {  // the continuation bytes of an open sequence
+            if (*p < lowest_ || *p > highest_) {
+                valid_ = false;
+                return;
+            }
+            lowest_ = 0x80;
+            highest_ = 0xBF;
+            --pending_;
+            ++p;
+            continue;
+        }
+#if defined(__SSE2__)
+        if (p >= blocksFrom && end - p >= 64) {
+            bool invalid = false;
+            p += CheckBlocks(p, static_cast<std::size_t>(end - p), invalid, ascii_);
+            if (invalid) {
+                valid_ = false;
+                return;
+            }
+            // A block the blocks cannot judge goes byte by byte before they are tried again.
+            blocksFrom = p + 64;
+            if (p == end) break;
+        }
+#endif
         const unsigned char lead = *p;
         if (lead < 0x80) {
             // Runs of ASCII go eight bytes at a time.
@@ -95,11 +165,6 @@ void Utf8Check::Feed(std::string_view chunk) {
                (p[1] & p[2] & p[4] & p[5] & 0x80) && !((p[1] | p[2] | p[4] | p[5]) & 0x40)) {
             p += 6;
         }
-        if (end - p >= 3 && IsPlainThreeByteLead(p[0]) && (p[1] & 0xC0) == 0x80 &&
-            (p[2] & 0xC0) == 0x80) {
-            p += 3;
-            continue;
-        }
         if (p == end || *p < 0x80) continue;
         const LeadRule rule = RuleFor(*p);
         if (rule.continuations == 0) {
@@ -108,24 +173,9 @@ void Utf8Check::Feed(std::string_view chunk) {
         }
         ++p;
         // The first continuation byte has the lead's own range, the others 80 to BF.
-        unsigned char lowest = rule.lowest, highest = rule.highest;
-        int due = rule.continuations;
-        while (due > 0 && p < end) {
-            if (*p < lowest || *p > highest) {
-                valid_ = false;
-                return;
-            }
-            lowest = 0x80;
-            highest = 0xBF;
-            --due;
-            ++p;
-        }
-        if (due > 0) {  // the chunk ends inside the sequence
-            pending_ = due;
-            lowest_ = lowest;
-            highest_ = highest;
-            return;
-        }
+        pending_ = rule.continuations;
+        lowest_ = rule.lowest;
+        highest_ = rule.highest;
     }
 }
 

@@ -2,7 +2,9 @@
 // Unicode text in UTF-16 and in the ANSI code page (the platform's own conversion).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "text_encoding.h"
@@ -67,6 +69,90 @@ TEST(TextEncoding, Utf8CheckGivesTheSameAnswerForEveryCutIntoPieces) {
                 }
             }
         }
+    }
+}
+
+// The plain reading of Unicode's table of well-formed UTF-8, byte by byte.
+bool ReferenceUtf8(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = [&](std::size_t k) -> unsigned {
+            return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+        };
+        const unsigned lead = b(i);
+        int n = 0;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (lead < 0x80) {
+            n = 0;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 2;
+            if (lead == 0xE0) lo = 0xA0;
+            if (lead == 0xED) hi = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 3;
+            if (lead == 0xF0) lo = 0x90;
+            if (lead == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= n; ++k) {
+            if (i + k >= bytes.size() || b(i + k) < (k == 1 ? lo : 0x80u) ||
+                b(i + k) > (k == 1 ? hi : 0xBFu)) {
+                return false;
+            }
+        }
+        i += 1 + static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+TEST(TextEncoding, Utf8CheckAgreesWithThePlainReadingOnLongTexts) {
+    std::mt19937 random(5);
+    auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // Characters of every length, the leads with limits of their own (E0, ED, F0, F4), and
+    // runs of CJK and of ASCII long enough for whole blocks.
+    const std::vector<std::string> pieces = {
+        "a",
+        "z ",
+        "\n",
+        "\xC3\xA9",
+        "\xDF\xBF",
+        "\xE4\xB8\xAD",
+        "\xE6\x97\xA7",
+        "\xEF\xBC\x8C",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF1\x80\x80\x80",
+        std::string(70, 'x'),
+        "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE4\xB8\xB2"};
+    const std::string damage = "\x80\xBF\xC0\xC1\xE0\xED\xF5\xFF\xA0\x9F\x90\x8F";
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::string text;
+        while (text.size() < 300) text += pieces[below(pieces.size())];
+        if (trial % 2) {  // one byte damaged, cut out or put in
+            const std::size_t at = below(text.size());
+            switch (below(3)) {
+                case 0:
+                    text[at] = damage[below(damage.size())];
+                    break;
+                case 1:
+                    text.erase(at, 1);
+                    break;
+                default:
+                    text.insert(at, 1, damage[below(damage.size())]);
+            }
+        }
+        Utf8Check check;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t piece = 1 + below(trial % 3 ? 200 : 7);
+            check.Feed(std::string_view(text).substr(at, piece));
+            at += piece;
+        }
+        ASSERT_EQ(check.Valid(), ReferenceUtf8(text))
+            << "trial " << trial << ": " << ::testing::PrintToString(text);
     }
 }
 
