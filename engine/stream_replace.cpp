@@ -71,7 +71,7 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     std::size_t from = 0;   // where the search goes on: after a match, or a candidate passed over
     for (std::size_t at = finder_.Find(searched, 0); at != std::string_view::npos;
          at = finder_.Find(searched, from)) {
-        if (!OnBoundary(haystack, at)) {
+        if (boundary_ != MatchBoundary::AnyByte && !StartsAndEndsWhole(haystack, at)) {
             ++passedOver_;
             from = at + 1;
             continue;

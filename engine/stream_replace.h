@@ -65,6 +65,16 @@ class StreamReplacer {
   private:
     void Emit(const char* bytes, std::size_t length, ReplaceOutput& output);
     void Flush(ReplaceOutput& output);
+    // The common case at once, inline: in text, a match most often follows a byte that cannot
+    // lead a double-byte character, and the find text ends in a whole character.
+    bool StartsAndEndsWhole(std::string_view window, std::size_t at) {
+        if (boundary_ == MatchBoundary::AnsiCharacter && !findEndsInLeadByte_ &&
+            at > characterStart_ && static_cast<unsigned char>(window[at - 1]) < 0x81) {
+            characterStart_ = at + find_.size();
+            return true;
+        }
+        return OnBoundary(window, at);
+    }
     bool OnBoundary(std::string_view window, std::size_t at);
     std::size_t WalkAnsiTo(std::string_view window, std::size_t target);
 
