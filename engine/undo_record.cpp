@@ -55,6 +55,14 @@ Text Unescape(std::string_view escaped) {
     return path;
 }
 
+// The names a run gives the files of its undo folder: the record and N.bak.
+bool IsOwnName(const Text& name) {
+    if (name == kRecordName) return true;
+    const std::size_t dot = name.find('.');
+    return dot > 0 && dot != Text::npos && name.compare(dot, Text::npos, ".bak") == 0 &&
+           name.find_first_not_of("0123456789") == dot;
+}
+
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
     for (std::size_t start = 0;;) {
@@ -254,7 +262,9 @@ UndoOutcome UndoLastRun(const Text& runFolder,
             leave(entry.path, "could not be put back (in use, or access denied)");
         }
     }
-    if (outcome.found) DiscardBackups(runFolder);
+    // Without a record there is nothing to put back: a run killed before it wrote one had
+    // made no backup yet, and only its empty folder is cleared away.
+    DiscardBackups(runFolder);
     return outcome;
 }
 
@@ -276,6 +286,9 @@ void DiscardBackups(const Text& runFolder) {
          name = FindEntry(Text(), 0, search)) {
         names.push_back(name);
     }
-    for (const Text& name : names) RemoveFile(TextJoin({undoFolder, name}));
+    // Only what a run puts there: a folder of that name holding anything else keeps it.
+    for (const Text& name : names) {
+        if (IsOwnName(name)) RemoveFile(TextJoin({undoFolder, name}));
+    }
     RemoveEmptyFolder(undoFolder.substr(0, undoFolder.size() - 1));
 }

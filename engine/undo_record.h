@@ -76,5 +76,6 @@ UndoOutcome UndoLastRun(const Text& runFolder,
                         const std::function<void(const Text& path, const char* why)>& reportLeft);
 // Whether runFolder holds a record with at least one backup.
 bool HasBackups(const Text& runFolder);
-// Drops the backups and the record of the run kept under runFolder, if any.
+// Drops the backups and the record of the run kept under runFolder, if any, and the undo
+// folder with them when nothing else is in it.
 void DiscardBackups(const Text& runFolder);

@@ -390,6 +390,22 @@ TEST_F(Undo, ALaterRunNeverWalksTheBackupsAndOnlyTheLastRunIsKept) {
     EXPECT_EQ(tree.Read("s/b.txt"), "new new b") << "the first run is not undone";
 }
 
+TEST_F(Undo, ARunKilledBeforeItsRecordLeavesOnlyAFolderThatUndoClearsAway) {
+    // The folder and an empty record are made before the first backup: a kill right there
+    // leaves them and no old version.
+    tree.Folder(".brennic-undo");
+    tree.File(".brennic-undo/record", "");
+    EXPECT_EQ(UndoRun().status, 2) << "nothing to put back";
+    EXPECT_FALSE(UndoFolderExists());
+    // A folder of that name holding files of someone else's keeps them.
+    tree.Folder(".brennic-undo");
+    tree.File(".brennic-undo/notes.txt", "mine");
+    EXPECT_EQ(RunWithBackup().status, 0) << errors;
+    EXPECT_EQ(UndoRun().status, 0) << errors;
+    EXPECT_EQ(tree.Read(".brennic-undo/notes.txt"), "mine");
+    EXPECT_EQ(tree.Read("a.txt"), "old a");
+}
+
 TEST_F(Undo, WithoutBackupAndInADryRunNothingIsKept) {
     EXPECT_EQ(RunCli("-n --backup " + FolderArgument(tree) + " \"*.txt\" old new").status, 0);
     EXPECT_FALSE(UndoFolderExists());
