@@ -20,19 +20,38 @@ passed=0
 failed=0
 skipped=0
 
+# A failed check also shows what the last run printed and its exit status, so that a failure
+# seen once in CI can be read afterwards.
 check() {  # description, then a command that must succeed
   local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what"; fi
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+    echo "  last run: $(cat "$work/last.run" 2>/dev/null)"
+    sed 's/^/  its output: /' "$work/last.out" 2>/dev/null
+    sed 's/^/  its errors: /' "$work/last.err" 2>/dev/null
+  fi
 }
 
 # Runs the program on FOLDER and prints its summary line, in UTF-8.
 run() {  # folder pattern find replace
+  local status
   if [[ $cli == *.exe ]]; then
-    "$here/../cmake/wine-run.sh" "$cli" "$(winepath -w "$1" 2>/dev/null)" "$2" "$3" "$4" 2>/dev/null |
-      tr -d '\r' | iconv -f GBK -t UTF-8 | tail -n 1
+    local folder
+    folder=$(winepath -w "$1" 2>/dev/null)
+    echo "$folder $2 $3 $4" >"$work/last.run"
+    "$here/../cmake/wine-run.sh" "$cli" "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
+    status=$?
+    tr -d '\r' <"$work/last.raw" | iconv -f GBK -t UTF-8 >"$work/last.out"
   else
-    "$cli" "$1" "$2" "$3" "$4" 2>/dev/null | tail -n 1
+    echo "$1 $2 $3 $4" >"$work/last.run"
+    "$cli" "$1" "$2" "$3" "$4" >"$work/last.out" 2>"$work/last.err"
+    status=$?
   fi
+  echo "exit $status" >>"$work/last.run"
+  tail -n 1 "$work/last.out"
 }
 summary() {  # matched replaced places
   echo "替换完毕! 共搜索到文件 $1 个; 替换成功 $2 个文件;替换的地方达 $3 个!"
