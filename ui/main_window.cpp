@@ -1,5 +1,7 @@
-// The main window: created from one table of controls, bound to the engine's run.
+// The main window: its class and procedure, control access, the RunDisplay it gives the
+// engine and the commands (its layout is window_layout.cpp, its keyboard window_keyboard.cpp).
 #include "main_window.h"
+#include "window_layout.h"
 
 #include <commctrl.h>
 #include <ole2.h>
@@ -13,112 +15,10 @@ const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
 
 namespace {
 
-// Layout at 96 DPI; scaled by the system DPI when the window is created (the manifest
-// declares the program DPI-aware, so Windows does not stretch a bitmap of it).
-constexpr int kWindowWidth = 375;
-constexpr int kWindowHeight = 360;
-constexpr int kComboDroppedHeight = 160;
-
-struct ControlSpec {
-    ControlId id;
-    const wchar_t* windowClass;
-    const wchar_t* text;
-    int left, top, width, height;
-    DWORD style;
-    DWORD exStyle;
-    bool tabStop;
-};
-
-constexpr DWORD kLabel = SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
-constexpr DWORD kButton = BS_PUSHBUTTON | BS_CENTER;
-constexpr DWORD kMultiLine = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
-
-// Top to bottom; the tab stops come in tab order.
-const ControlSpec kControls[] = {
-    {k标签1, L"STATIC", L"替换文件的类型：", 8, 8, 96, 20, kLabel, 0, false},
-    {kTbf, L"COMBOBOX", L"", 104, 8, 253, kComboDroppedHeight,
-     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, 0, true},
-    {k标签5, L"STATIC", L"文件所在目录：", 8, 37, 96, 20, kLabel, 0, false},
-    {kTbp, L"EDIT", L"", 104, 37, 217, 20, ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, true},
-    {kTbl, L"BUTTON", L"...", 321, 37, 36, 20, kButton, 0, true},
-    {k标签6, L"STATIC", L"是否包含子目录：", 8, 64, 96, 20, kLabel, 0, false},
-    {kTC1, L"BUTTON", L"包含", 104, 64, 253, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, true},
-    {k标签2, L"STATIC", L"要替换的字符：", 8, 93, 96, 20, kLabel, 0, false},
-    {kTbt1, L"EDIT", L"", 104, 93, 253, 74, kMultiLine, WS_EX_CLIENTEDGE, true},
-    {kTb3, L"BUTTON", L"<< = >>", 104, 169, 253, 19, kButton, 0, true},
-    {k标签3, L"STATIC", L"被替换为：", 8, 190, 96, 20, kLabel, 0, false},
-    {kTbt2, L"EDIT", L"", 104, 190, 253, 74, kMultiLine, WS_EX_CLIENTEDGE, true},
-    {k标签4, L"STATIC", L"", 9, 271, 349, 2, kLabel, WS_EX_STATICEDGE, false},
-    {kTb1, L"BUTTON", L"开始替换", 104, 281, 83, 24, kButton, 0, true},
-    {kTb4, L"BUTTON", L"停    止", 189, 281, 83, 24, kButton, 0, true},
-    {kTb2, L"BUTTON", L"退  出", 274, 281, 84, 24, kButton, 0, true},
-    {k搜索文件显示, L"STATIC", L"", 1, 311, 379, 19, kLabel, WS_EX_STATICEDGE, false},
-    // In the free space under "要替换的字符：", beside the text it applies to.
-    {kMatchByEncoding, L"BUTTON", L"按编码匹配", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
-     false},
-    // Left of the start button, in the row of the commands; disabled until a run kept backups.
-    {kUndo, L"BUTTON", L"撤  销", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
-};
-
-const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};
-
 HWND mainWindow = nullptr;
 bool windowAlive = false;
 HWND lastFocus = nullptr;
 int tickerPeriod = 0;
-
-int Scale(int value, int dpi) {
-    return MulDiv(value, dpi, 96);
-}
-
-int SystemDpi() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
-// The control that owns a focused window: the combo box for its inner edit.
-HWND OwningControl(HWND focused) {
-    for (HWND w = focused; w && w != mainWindow; w = GetParent(w)) {
-        if (GetParent(w) == mainWindow) return w;
-    }
-    return nullptr;
-}
-
-bool TakesFocusByTab(HWND control) {
-    return (GetWindowLongW(control, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(control) &&
-           IsWindowEnabled(control);
-}
-
-void MoveFocus(bool backwards) {
-    constexpr int kCount = sizeof kControls / sizeof kControls[0];
-    HWND current = OwningControl(GetFocus());
-    int index = 0;
-    for (int i = 0; i < kCount; ++i) {
-        if (ControlHandle(kControls[i].id) == current) index = i;
-    }
-    for (int step = 1; step <= kCount; ++step) {
-        const int next = (index + (backwards ? kCount - step : step)) % kCount;
-        HWND candidate = ControlHandle(kControls[next].id);
-        if (TakesFocusByTab(candidate)) {
-            SetFocus(candidate);
-            // Like dialog navigation: entering an edit box selects its text.
-            wchar_t className[16];
-            GetClassNameW(candidate, className, 16);
-            if (lstrcmpiW(className, L"EDIT") == 0) SendMessageW(candidate, EM_SETSEL, 0, -1);
-            return;
-        }
-    }
-}
-
-bool IsMultiLineBox(HWND control) {
-    return control == ControlHandle(kTbt1) || control == ControlHandle(kTbt2);
-}
-
-bool PatternListIsOpen() {
-    return SendMessageW(ControlHandle(kTbf), CB_GETDROPPEDSTATE, 0, 0) != 0;
-}
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -199,6 +99,13 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 
 }  // namespace
 
+HWND OwningControl(HWND focused) {
+    for (HWND w = focused; w && w != mainWindow; w = GetParent(w)) {
+        if (GetParent(w) == mainWindow) return w;
+    }
+    return nullptr;
+}
+
 HWND MainWindowHandle() {
     return windowAlive ? mainWindow : nullptr;
 }
@@ -213,8 +120,8 @@ HWND CreateMainWindow(HINSTANCE instance) {
     if (!RegisterMainWindowClass(instance)) return nullptr;
 
     const int dpi = SystemDpi();
-    const int width = Scale(kWindowWidth, dpi);
-    const int height = Scale(kWindowHeight, dpi);
+    const int width = ScaleToDpi(kWindowWidth, dpi);
+    const int height = ScaleToDpi(kWindowHeight, dpi);
     const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     constexpr DWORD kFixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -224,26 +131,11 @@ HWND CreateMainWindow(HINSTANCE instance) {
     windowAlive = true;
     tickerPeriod = 0;
 
-    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    SendMessageW(mainWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    for (const ControlSpec& spec : kControls) {
-        const DWORD style = WS_CHILD | WS_VISIBLE | spec.style | (spec.tabStop ? WS_TABSTOP : 0);
-        HWND control = CreateWindowExW(
-            spec.exStyle, spec.windowClass, spec.text, style, Scale(spec.left, dpi),
-            Scale(spec.top, dpi), Scale(spec.width, dpi), Scale(spec.height, dpi), mainWindow,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
-        if (!control) {
-            DestroyWindow(mainWindow);
-            return nullptr;
-        }
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (!CreateControls(mainWindow, instance, dpi)) {
+        DestroyWindow(mainWindow);
+        return nullptr;
     }
     HWND combo = ControlHandle(kTbf);
-    for (const wchar_t* row : kPatternRows) {
-        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
-    }
-    SendMessageW(combo, CB_SETCURSEL, 0, 0);  // shows "*.txt"
-    SendMessageW(ControlHandle(kTC1), BM_SETCHECK, BST_CHECKED, 0);
     lastFocus = combo;
     return mainWindow;
 }
@@ -296,36 +188,6 @@ Text ReadControlUtf8(ControlId id) {
 
 void WriteControlUtf8(ControlId id, const Text& text) {
     WriteControlWide(id, WideFromUtf8(text));
-}
-
-bool PreTranslateMainWindowMessage(MSG* message) {
-    if (!windowAlive || !IsChild(mainWindow, message->hwnd)) return false;
-    if (message->message == WM_KEYDOWN) {
-        const bool control = GetKeyState(VK_CONTROL) < 0;
-        const bool alt = GetKeyState(VK_MENU) < 0;
-        switch (message->wParam) {
-            case VK_TAB:
-                if (control || alt) return false;
-                MoveFocus(GetKeyState(VK_SHIFT) < 0);
-                return true;
-            case VK_ESCAPE:
-                if (PatternListIsOpen()) return false;  // Esc first folds the open list
-                SendMessageW(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
-                return true;
-            case VK_RETURN:
-                if (IsMultiLineBox(message->hwnd) || PatternListIsOpen()) return false;
-                return true;  // no default button: Enter does nothing here
-            default:
-                return false;
-        }
-    }
-    // Swallow the characters of those keys too, so no box beeps or types them.
-    if (message->message == WM_CHAR &&
-        (message->wParam == '\t' || message->wParam == 0x1B ||
-         (message->wParam == '\r' && !IsMultiLineBox(message->hwnd)))) {
-        return true;
-    }
-    return false;
 }
 
 RunDisplay MainWindowDisplay() {

@@ -39,7 +39,10 @@ extern const wchar_t kMainWindowClass[];
 HWND CreateMainWindow(HINSTANCE instance);
 // Centres, shows and puts the focus into Tbf.
 void ShowMainWindow(HWND window, int showCommand);
+// The window, or null once it is destroyed.
 HWND MainWindowHandle();
+// The control of the window that owns a focused window (the combo box for its inner edit).
+HWND OwningControl(HWND focused);
 HWND ControlHandle(ControlId id);
 
 // Control access. The find and replacement boxes are read as bytes of the ANSI code page,
@@ -51,7 +54,8 @@ void WriteControlText(ControlId id, const Text& text);
 Text ReadControlUtf8(ControlId id);
 void WriteControlUtf8(ControlId id, const Text& text);
 
-// Keyboard of the window (Tab, Shift+Tab, Esc, Enter), for every message loop and pump.
+// Keyboard of the window (Tab, Shift+Tab, Esc, Enter), for every message loop and pump
+// (window_keyboard.cpp).
 bool PreTranslateMainWindowMessage(MSG* message);
 
 // The window's RunDisplay: the timer, the status line, the message box. Once the window is

@@ -1,3 +1,4 @@
+// The match layer, over the text layer: what is replaced where in a stream of bytes.
 // Replace-all over a stream of chunks, with memory bounded by two buffers whatever the length
 // of the stream. Its output and its count of places equal those of ReplaceAllBytes on the
 // whole stream: a match split by a chunk edge is found because the last find length - 1 bytes

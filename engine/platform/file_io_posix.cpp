@@ -34,6 +34,15 @@ Text TemporaryNameIn(const Text& folder) {
                      IntToText(static_cast<std::int64_t>(counter++)), ".tmp"});
 }
 
+bool StillAsRead(const SourceFile& source) {
+    struct stat now, named;
+    return ::fstat(source.file.get(), &now) == 0 && now.st_size == source.info.st_size &&
+           SameTime(now.st_mtim, source.info.st_mtim) &&
+           SameTime(now.st_ctim, source.info.st_ctim) &&
+           ::lstat(source.target.c_str(), &named) == 0 && named.st_dev == now.st_dev &&
+           named.st_ino == now.st_ino;
+}
+
 void SourceFileCloser::operator()(SourceFile* source) const {
     delete source;
 }

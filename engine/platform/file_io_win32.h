@@ -1,6 +1,7 @@
-// What the Windows files of a safe rewrite share (file_io_win32.cpp reads the original and
-// writes the temporary file, swap_win32.cpp puts it in place): the two open files and a few
-// helpers. Included only by those two files.
+// What the Windows files of a safe rewrite share: the two open files and the helpers that
+// file_io_win32.cpp defines (reading the original, writing the temporary file, the check
+// that the original is still as read), which swap_win32.cpp uses to put the result in place. The
+// calls go one way only: the swap uses the file services, never the other way round.
 #pragma once
 
 #include "platform_internal.h"

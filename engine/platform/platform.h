@@ -1,7 +1,11 @@
-// Platform services of the engine: folder search, the file services of a safe rewrite, the
-// event pump, paths and the narrow encoding. One header for both platforms; platform_win32.cpp
-// and file_io_win32.cpp hold the Windows side, platform_posix.cpp and file_io_posix.cpp the
-// POSIX side (UTF-8 paths, "/" as separator, a folder search that behaves like the Windows one).
+// The platform layer, over the text layer: every call to the operating system goes through it,
+// and it is the only part of the engine that includes <windows.h> or POSIX headers.
+// One header for both platforms, with the Windows and the POSIX side of each service side by
+// side: platform_*.cpp (paths, folder search, the pump; wildcard.cpp matches names for the POSIX
+// search), file_io_*.cpp (reading the original and writing the temporary file of a safe
+// rewrite), swap_*.cpp (putting it in place, and back for undo), undo_io_*.cpp (the undo
+// folder). POSIX paths are UTF-8 with "/" as separator, and its folder search behaves like the
+// Windows one.
 #pragma once
 
 #include <cstdint>
@@ -213,7 +217,7 @@ bool Append(AppendFile& file, std::string_view bytes);
 // A virus scanner, the search indexer or a sync client opens a file for some tens of
 // milliseconds right after it changes. A file found in use is tried again after a short pause
 // that grows each time: true after the pause, false once about a second has gone by in all or
-// a stop has been requested meanwhile (the events are pumped while it waits).
+// a stop has been requested meanwhile (the events are pumped while it waits; see SetStopQuery).
 class InUseRetry {
   public:
     bool PauseBeforeNextTry();
@@ -230,6 +234,9 @@ void PumpEvents();
 // A front end's own work at every pump: the command line delivers Ctrl+C there, tests drive
 // stops through it. Pass nullptr to remove it.
 void SetPumpHook(std::function<void()> hook);
+// How the platform learns of a stop: the run hands over the question, and a wait for a file
+// held by another program asks it after each pump. nullptr: no stop is ever seen.
+void SetStopQuery(bool (*stopRequested)());
 
 // Windows: lets the window handle a message before it is dispatched (dialog navigation with
 // Tab and Esc), in pumps as in its own loop. message is an MSG*; answer true when handled.

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform_internal.h"
-#include "run_state.h"
 
 namespace {
 
@@ -14,6 +13,8 @@ bool Passes(const FolderEntry& entry, int filter) {
 }
 
 std::function<void()> pumpHook;
+// A plain pointer, constant-initialised: it may be handed over during static initialisation.
+bool (*stopQuery)() = nullptr;
 std::function<void(const Text&)> beforeReplaceHook;
 bool flushBeforeReplace = false;
 
@@ -112,7 +113,7 @@ bool InUseRetry::PauseBeforeNextTry() {
     static constexpr unsigned kPauses[] = {10, 20, 40, 80, 160, 320, 370};
     if (tries_ >= static_cast<int>(sizeof kPauses / sizeof kPauses[0])) return false;
     PumpEvents();
-    if (IsStopRequested()) return false;
+    if (stopQuery && stopQuery()) return false;
     PlatformSleep(kPauses[tries_++]);
     return true;
 }
@@ -123,6 +124,10 @@ void SetBeforeReplaceHook(std::function<void(const Text& target)> hook) {
 
 void RunBeforeReplaceHook(const SourceFile& source) {
     if (beforeReplaceHook) beforeReplaceHook(SourceTargetText(source));
+}
+
+void SetStopQuery(bool (*stopRequested)()) {
+    stopQuery = stopRequested;
 }
 
 void SetPumpHook(std::function<void()> hook) {

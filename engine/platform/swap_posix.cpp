@@ -6,15 +6,6 @@
 
 #include "file_io_posix.h"
 
-bool StillAsRead(const SourceFile& source) {
-    struct stat now, named;
-    return ::fstat(source.file.get(), &now) == 0 && now.st_size == source.info.st_size &&
-           SameTime(now.st_mtim, source.info.st_mtim) &&
-           SameTime(now.st_ctim, source.info.st_ctim) &&
-           ::lstat(source.target.c_str(), &named) == 0 && named.st_dev == now.st_dev &&
-           named.st_ino == now.st_ino;
-}
-
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
                           SwapBackup* backup) {
     if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)

@@ -1,3 +1,4 @@
+// The rewrite layer, over match, undo and platform: the safe rewrite of one file.
 // The rewrite of one file: the original is streamed through the replacer in chunks, the new
 // content goes to a temporary file that is created only at the first match, and it replaces
 // the original only when the original is confirmed unchanged since it was read. Memory per
@@ -22,7 +23,10 @@
 
 #include "platform.h"
 #include "stream_replace.h"
+#include "text_encoding.h"
 #include "undo_record.h"
+
+class TemporaryOutput;
 
 enum class MatchMode { AnsiBytes, Unicode };
 
@@ -61,8 +65,12 @@ class FileRewriter {
         bool findOk = true, replacementOk = true;
         std::string find, replacement;
     };
-    struct WholeFileScan;
-    class TemporaryOutput;
+    // What one more reading of the whole file tells: whether it is valid UTF-8 or ASCII, and
+    // how often each counter finds its text.
+    struct WholeFileScan {
+        Utf8Check utf8;
+        StreamReplacer* counters[1] = {nullptr};
+    };
 
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);

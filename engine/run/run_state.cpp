@@ -8,7 +8,11 @@ RunState runState;
 
 namespace {
 bool runUnderway = false;
-}
+
+// The platform's waits (a file another program holds for a moment) end at once when a stop
+// is requested; the platform asks through this, it does not know the run state.
+const bool stopQueryHandedOver = (SetStopQuery(&IsStopRequested), true);
+}  // namespace
 
 void RequestStop() {
     runState.stopFlag = kStopRequested;
@@ -92,4 +96,28 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
                             SummaryTitle());
     }
     return RunOutcome::Finished;
+}
+
+Bytes ReplaceAllBytes(std::string_view content, std::string_view find,
+                      std::string_view replacement) {
+    Bytes result;
+    std::int64_t places = 0;
+    if (!ReplaceAllBytesInto(content, find, replacement, result, places)) {
+        result.assign(content);
+        return result;
+    }
+    runState.filesMatched += 1;
+    runState.placesReplaced += places;
+    return result;
+}
+
+Bytes ReplaceAllBytes(Bytes&& content, std::string_view find, std::string_view replacement) {
+    Bytes result;
+    std::int64_t places = 0;
+    if (!ReplaceAllBytesInto(content, find, replacement, result, places)) {
+        return std::move(content);
+    }
+    runState.filesMatched += 1;
+    runState.placesReplaced += places;
+    return result;
 }

@@ -1,4 +1,5 @@
-// The process-wide run state and the replacement run that the front ends start.
+// The run layer, top of the engine: the process-wide run state and the replacement run that
+// the front ends start (the walk is in walker.h).
 //
 // Everything here runs on one thread: the window's GUI thread, or the command line's main
 // thread. Other handlers only run inside PumpEvents at folder entries, so no field needs
@@ -72,3 +73,12 @@ std::int64_t FilesReplaced();
 bool IsStopRequested();
 void ProgressTick(const RunDisplay& display);
 void ReleaseRunState();
+
+// Replaces every occurrence of find by replacement, left to right, never searching inside an
+// inserted replacement. Adds 1 to runState.filesMatched when find occurs at all and 1 to
+// runState.placesReplaced per replacement. Linear in the size of content and result.
+Bytes ReplaceAllBytes(std::string_view content, std::string_view find,
+                      std::string_view replacement);
+// The same, taking the content by value: when nothing is found the content itself comes back,
+// so a file without a match is never copied.
+Bytes ReplaceAllBytes(Bytes&& content, std::string_view find, std::string_view replacement);

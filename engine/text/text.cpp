@@ -1,11 +1,10 @@
-// Text and byte-string primitives and the two replace-all routines.
+// Text and byte-string primitives and the replace-all routines under them.
 #include "text.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "byte_finder.h"
-#include "run_state.h"
 
 namespace {
 
@@ -48,10 +47,10 @@ void ScanCharacters(std::string_view text, std::string_view find, std::size_t be
     }
 }
 
-// Builds the replaced content in one allocation of the exact final size. Counters move only
-// once the result exists, so a failed allocation leaves them as they were.
-void BuildReplaced(std::string_view content, std::string_view find, std::string_view replacement,
-                   Finder& finder, std::size_t firstHit, Bytes& result) {
+// Builds the replaced content in one allocation of the exact final size; answers the places.
+std::int64_t BuildReplaced(std::string_view content, std::string_view find,
+                           std::string_view replacement, Finder& finder, std::size_t firstHit,
+                           Bytes& result) {
     std::size_t resultSize = content.size();
     if (replacement.size() > find.size()) {
         // The result grows: count first so that it is allocated once at its final size.
@@ -80,8 +79,7 @@ void BuildReplaced(std::string_view content, std::string_view find, std::string_
     out += content.size() - copied;
     built.resize(static_cast<std::size_t>(out - built.data()));
     result = std::move(built);
-    runState.filesMatched += 1;
-    runState.placesReplaced += made;
+    return made;
 }
 
 }  // namespace
@@ -173,25 +171,12 @@ Text IntToText(std::int64_t value) {
 }
 
 bool ReplaceAllBytesInto(std::string_view content, std::string_view find,
-                         std::string_view replacement, Bytes& result) {
+                         std::string_view replacement, Bytes& result, std::int64_t& places) {
     Finder finder(find);
     const std::size_t firstHit = finder.Find(content, 0);
     if (firstHit == std::string_view::npos) return false;
-    BuildReplaced(content, find, replacement, finder, firstHit, result);
+    places = BuildReplaced(content, find, replacement, finder, firstHit, result);
     return true;
-}
-
-Bytes ReplaceAllBytes(std::string_view content, std::string_view find,
-                      std::string_view replacement) {
-    Bytes result;
-    if (!ReplaceAllBytesInto(content, find, replacement, result)) result.assign(content);
-    return result;
-}
-
-Bytes ReplaceAllBytes(Bytes&& content, std::string_view find, std::string_view replacement) {
-    Bytes result;
-    if (!ReplaceAllBytesInto(content, find, replacement, result)) return std::move(content);
-    return result;
 }
 
 Text ReplaceAllText(std::string_view text, std::string_view find, std::string_view replacement) {

@@ -1,4 +1,5 @@
-// Text and byte-string primitives of the engine.
+// The text layer, lowest of the engine: text and byte-string primitives (how a file spells
+// text is text_encoding.h, the byte finder byte_finder.h). Uses nothing of the engine.
 //
 // A Text is a narrow string in the system's ANSI code page (UTF-8 on POSIX); a Bytes value is
 // a counted run of bytes (file contents, converted find and replacement texts). Positions are
@@ -33,19 +34,12 @@ int TextCompare(std::string_view a, std::string_view b);
 Text TextJoin(std::initializer_list<std::string_view> pieces);
 Text IntToText(std::int64_t value);
 
-// Replaces every occurrence of find by replacement, left to right, never searching inside an
-// inserted replacement. Adds 1 to runState.filesMatched when find occurs at all and 1 to
-// runState.placesReplaced per replacement. Linear in the size of content and result.
-Bytes ReplaceAllBytes(std::string_view content, std::string_view find,
-                      std::string_view replacement);
-// The same, taking the content by value: when nothing is found the content itself comes back,
-// so a file without a match is never copied.
-Bytes ReplaceAllBytes(Bytes&& content, std::string_view find, std::string_view replacement);
-
-// The same into result, answering false (result untouched, no counter moved) when find does
-// not occur: the caller keeps using content as it is and nothing is copied.
+// Replaces every occurrence of find by replacement into result, left to right, never searching
+// inside an inserted replacement, and answers the number of places. False (result untouched)
+// when find does not occur: the caller keeps using content as it is and nothing is copied.
+// Linear in the size of content and result. ReplaceAllBytes (run_state.h) counts it for a run.
 bool ReplaceAllBytesInto(std::string_view content, std::string_view find,
-                         std::string_view replacement, Bytes& result);
+                         std::string_view replacement, Bytes& result, std::int64_t& places);
 
 // Text replace-all: the search is TextFind with ignore case, so ASCII letters fold and matches
 // begin only on character boundaries. Touches no counter. An empty find text changes nothing.

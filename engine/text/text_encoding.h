@@ -28,11 +28,11 @@ std::size_t BomLength(FileMark mark);
 // trail byte 0x40 to 0xFE other than 0x7F forms one character. A lead byte followed by
 // anything else stands alone, as does every other byte. A byte below 0x40 is never part of a
 // double-byte character, so a character always begins right after one.
-inline bool IsAnsiLeadByte(unsigned char byte) {
-    return byte >= 0x81 && byte != 0xFF;
+inline bool IsAnsiLeadByte(unsigned char value) {
+    return value >= 0x81 && value != 0xFF;
 }
-inline bool IsAnsiTrailByte(unsigned char byte) {
-    return byte >= 0x40 && byte != 0x7F && byte != 0xFF;
+inline bool IsAnsiTrailByte(unsigned char value) {
+    return value >= 0x40 && value != 0x7F && value != 0xFF;
 }
 // Bytes taken by the ANSI character that begins at index: 2 for a lead and trail byte pair
 // that lies within text, else 1.

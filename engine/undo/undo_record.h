@@ -1,3 +1,4 @@
+// The undo layer, over the platform layer: the record of a run and the undo that reads it.
 // Undo of a run: the old content of every file it rewrote is kept without copying it (the
 // swap gives the original a second name in the run's undo folder), and a record says which
 // file each backup belongs to and what the run left there. Undo puts back each file whose

@@ -42,7 +42,7 @@ run() {  # folder pattern find replace
     local folder
     folder=$(winepath -w "$1" 2>/dev/null)
     echo "$folder $2 $3 $4" >"$work/last.run"
-    "$here/../cmake/wine-run.sh" "$cli" "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
+    "$here/../../cmake/wine-run.sh" "$cli" "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
     status=$?
     tr -d '\r' <"$work/last.raw" | iconv -f GBK -t UTF-8 >"$work/last.out"
   else
@@ -144,7 +144,7 @@ startup=0
 [[ $cli == *.exe ]] && startup=0.4  # Wine's own start
 for delay in 0.02 0.05 0.1 0.15 0.25 0.4; do
   if [[ $cli == *.exe ]]; then
-    "$here/../cmake/wine-run.sh" "$cli" "$(winepath -w "$work/kill")" '*.txt' old new >/dev/null 2>&1 &
+    "$here/../../cmake/wine-run.sh" "$cli" "$(winepath -w "$work/kill")" '*.txt' old new >/dev/null 2>&1 &
   else
     "$cli" "$work/kill" '*.txt' old new >/dev/null 2>&1 &
   fi
@@ -196,7 +196,7 @@ check "killed runs: a last run finishes the rest" [ "$(cat "$work/kill/many/f1.t
 # ours holding the whole new content (killed in the microseconds of its swap).
 undo() {  # folder
   if [[ $cli == *.exe ]]; then
-    "$here/../cmake/wine-run.sh" "$cli" --undo "$(winepath -w "$1" 2>/dev/null)" >/dev/null 2>&1
+    "$here/../../cmake/wine-run.sh" "$cli" --undo "$(winepath -w "$1" 2>/dev/null)" >/dev/null 2>&1
   else
     "$cli" --undo "$1" >/dev/null 2>&1
   fi
@@ -210,7 +210,7 @@ for delay in 0.02 0.05 0.1 0.2 0.4; do
   for i in $(seq 1 150); do cp "$work/old.small" "$work/undo/many/f$i.txt"; done
   cp "$work/old.big" "$work/undo/big.txt"
   if [[ $cli == *.exe ]]; then
-    "$here/../cmake/wine-run.sh" "$cli" --backup "$(winepath -w "$work/undo")" '*.txt' old new >/dev/null 2>&1 &
+    "$here/../../cmake/wine-run.sh" "$cli" --backup "$(winepath -w "$work/undo")" '*.txt' old new >/dev/null 2>&1 &
   else
     "$cli" --backup "$work/undo" '*.txt' old new >/dev/null 2>&1 &
   fi

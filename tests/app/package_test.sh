@@ -26,11 +26,11 @@ for entry in brennic.exe brennic-cli.exe README.md LICENSE; do
 done
 (cd "$work" && cmake -E tar xf "$zip")
 unpacked="$work/brennic-$version-win64"
-out=$("$here/../cmake/wine-run.sh" "$unpacked/brennic-cli.exe" --version 2>/dev/null | tr -d '\r')
+out=$("$here/../../cmake/wine-run.sh" "$unpacked/brennic-cli.exe" --version 2>/dev/null | tr -d '\r')
 check "brennic-cli.exe from the archive runs" [ "$out" = "brennic-cli $version" ]
 mkdir -p "$work/tree"
 printf 'old' >"$work/tree/a.txt"
-"$here/../cmake/wine-run.sh" "$unpacked/brennic-cli.exe" "$(winepath -w "$work/tree" 2>/dev/null)" \
+"$here/../../cmake/wine-run.sh" "$unpacked/brennic-cli.exe" "$(winepath -w "$work/tree" 2>/dev/null)" \
   '*.txt' old new >/dev/null 2>&1
 check "and rewrites a file" [ "$(cat "$work/tree/a.txt")" = new ]
 

@@ -1,0 +1,94 @@
+// The layout of the main window: one table of its controls at 96 DPI, top to bottom, scaled
+// by the system DPI when they are created.
+#include "window_layout.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr int kComboDroppedHeight = 160;
+
+struct ControlSpec {
+    ControlId id;
+    const wchar_t* windowClass;
+    const wchar_t* text;
+    int left, top, width, height;
+    DWORD style;
+    DWORD exStyle;
+    bool tabStop;
+};
+
+constexpr DWORD kLabel = SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX;
+constexpr DWORD kButton = BS_PUSHBUTTON | BS_CENTER;
+constexpr DWORD kMultiLine = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
+
+// Top to bottom; the tab stops come in tab order.
+const ControlSpec kControls[] = {
+    {k标签1, L"STATIC", L"替换文件的类型：", 8, 8, 96, 20, kLabel, 0, false},
+    {kTbf, L"COMBOBOX", L"", 104, 8, 253, kComboDroppedHeight,
+     CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, 0, true},
+    {k标签5, L"STATIC", L"文件所在目录：", 8, 37, 96, 20, kLabel, 0, false},
+    {kTbp, L"EDIT", L"", 104, 37, 217, 20, ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, true},
+    {kTbl, L"BUTTON", L"...", 321, 37, 36, 20, kButton, 0, true},
+    {k标签6, L"STATIC", L"是否包含子目录：", 8, 64, 96, 20, kLabel, 0, false},
+    {kTC1, L"BUTTON", L"包含", 104, 64, 253, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, true},
+    {k标签2, L"STATIC", L"要替换的字符：", 8, 93, 96, 20, kLabel, 0, false},
+    {kTbt1, L"EDIT", L"", 104, 93, 253, 74, kMultiLine, WS_EX_CLIENTEDGE, true},
+    {kTb3, L"BUTTON", L"<< = >>", 104, 169, 253, 19, kButton, 0, true},
+    {k标签3, L"STATIC", L"被替换为：", 8, 190, 96, 20, kLabel, 0, false},
+    {kTbt2, L"EDIT", L"", 104, 190, 253, 74, kMultiLine, WS_EX_CLIENTEDGE, true},
+    {k标签4, L"STATIC", L"", 9, 271, 349, 2, kLabel, WS_EX_STATICEDGE, false},
+    {kTb1, L"BUTTON", L"开始替换", 104, 281, 83, 24, kButton, 0, true},
+    {kTb4, L"BUTTON", L"停    止", 189, 281, 83, 24, kButton, 0, true},
+    {kTb2, L"BUTTON", L"退  出", 274, 281, 84, 24, kButton, 0, true},
+    {k搜索文件显示, L"STATIC", L"", 1, 311, 379, 19, kLabel, WS_EX_STATICEDGE, false},
+    // In the free space under "要替换的字符：", beside the text it applies to.
+    {kMatchByEncoding, L"BUTTON", L"按编码匹配", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+     false},
+    // Left of the start button, in the row of the commands; disabled until a run kept backups.
+    {kUndo, L"BUTTON", L"撤  销", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
+};
+
+const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};
+
+}  // namespace
+
+int ScaleToDpi(int value, int dpi) {
+    return MulDiv(value, dpi, 96);
+}
+
+int SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+int LayoutControlCount() {
+    return static_cast<int>(sizeof kControls / sizeof kControls[0]);
+}
+
+ControlId LayoutControlAt(int index) {
+    return kControls[index].id;
+}
+
+bool CreateControls(HWND window, HINSTANCE instance, int dpi) {
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (const ControlSpec& spec : kControls) {
+        const DWORD style = WS_CHILD | WS_VISIBLE | spec.style | (spec.tabStop ? WS_TABSTOP : 0);
+        HWND control = CreateWindowExW(
+            spec.exStyle, spec.windowClass, spec.text, style, ScaleToDpi(spec.left, dpi),
+            ScaleToDpi(spec.top, dpi), ScaleToDpi(spec.width, dpi), ScaleToDpi(spec.height, dpi),
+            window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+        if (!control) return false;
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    HWND combo = GetDlgItem(window, kTbf);
+    for (const wchar_t* row : kPatternRows) {
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    }
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);  // shows "*.txt"
+    SendMessageW(GetDlgItem(window, kTC1), BM_SETCHECK, BST_CHECKED, 0);
+    return true;
+}
