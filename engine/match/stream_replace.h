@@ -12,21 +12,7 @@
 #include <string_view>
 
 #include "byte_finder.h"
-
-// Where the replaced stream goes. Nothing is handed over before the first match: a stream
-// without one produces no output at all. At the first match, the unchanged bytes that are no
-// longer in the replacer's memory are announced by their length only, so that the receiver
-// copies them from their source; all that follows comes through Write.
-class ReplaceOutput {
-  public:
-    virtual ~ReplaceOutput() = default;
-    // A match was found: the output begins with the stream's first prefixLength bytes, which
-    // the receiver takes from the source. False: nothing more is wanted (the replacer goes on
-    // counting without output).
-    virtual bool Begin(std::uint64_t prefixLength) = 0;
-    // The next piece of the replaced stream. False: as for Begin.
-    virtual bool Write(std::string_view bytes) = 0;
-};
+#include "chunk_replacer.h"
 
 // Where an occurrence may begin and end, so that a match never cuts a character of the file.
 enum class MatchBoundary {
@@ -35,7 +21,7 @@ enum class MatchBoundary {
     EvenOffset,     // on whole UTF-16 code units, counted from the stream's first byte
 };
 
-class StreamReplacer {
+class StreamReplacer : public ChunkReplacer {
   public:
     static constexpr std::size_t kDefaultChunk = 1u << 20;
 
@@ -46,22 +32,22 @@ class StreamReplacer {
     StreamReplacer& operator=(const StreamReplacer&) = delete;
 
     // Begins a new stream (the buffers are kept for the next one).
-    void Start();
+    void Start() override;
     // Where the next bytes of the stream are to be read into, and how many fit (at least 1).
-    char* ReadSpace();
-    std::size_t ReadCapacity() const { return chunk_; }
+    char* ReadSpace() override;
+    std::size_t ReadCapacity() const override { return chunk_; }
     // got bytes were placed at ReadSpace(); last says that the stream ends with them.
-    void Consume(std::size_t got, bool last, ReplaceOutput& output);
+    void Consume(std::size_t got, bool last, ReplaceOutput& output) override;
 
-    std::int64_t places() const { return places_; }
+    std::int64_t places() const override { return places_; }
     // Occurrences of the bytes passed over because they cut a character.
     std::int64_t passedOver() const { return passedOver_; }
     // Whether output was given up (Begin or Write answered false).
     bool outputRefused() const { return places_ > 0 && !writing_; }
     // After the last chunk: the bytes of the last window (the stream's end, up to a chunk and
     // the carried bytes) and the stream offset where they begin.
-    std::string_view lastWindow() const { return lastWindow_; }
-    std::uint64_t lastWindowOffset() const { return lastWindowOffset_; }
+    std::string_view lastWindow() const override { return lastWindow_; }
+    std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
 
   private:
     void Emit(const char* bytes, std::size_t length, ReplaceOutput& output);

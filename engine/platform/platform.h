@@ -42,6 +42,10 @@ Text Utf8FromNarrow(const Text& narrow);
 // best-fit substitutes: false when one of its characters has no spelling there (Korean in
 // GBK). Windows asks WideCharToMultiByte; POSIX takes code page 936 through iconv.
 bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi);
+// How the ANSI code page reads each character, for matching patterns on its files: 65536
+// UTF-16 values, [byte] for a single byte, [lead << 8 | trail] for a double-byte character,
+// 0 where the code page has none. Made once per process.
+const std::uint16_t* AnsiCodePageTable();
 #if defined(_WIN32)
 // The texts of the wide calls (UTF-16), to and from UTF-8.
 std::wstring WideFromUtf8(std::string_view utf8);

@@ -1,0 +1,50 @@
+// What the rewrite of one file asks of a replacer, whatever finds the places: the literal
+// byte finder (stream_replace.h) or a pattern (pattern_replacer.h). The file is fed through it
+// chunk by chunk, and the replaced stream comes out through a ReplaceOutput.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Where the replaced stream goes. Nothing is handed over before the first match: a stream
+// without one produces no output at all. At the first match, the unchanged bytes that are no
+// longer in the replacer's memory are announced by their length only, so that the receiver
+// copies them from their source; all that follows comes through Write.
+class ReplaceOutput {
+  public:
+    virtual ~ReplaceOutput() = default;
+    // A match was found: the output begins with the stream's first prefixLength bytes, which
+    // the receiver takes from the source. False: nothing more is wanted (the replacer goes on
+    // counting without output).
+    virtual bool Begin(std::uint64_t prefixLength) = 0;
+    // The next piece of the replaced stream. False: as for Begin.
+    virtual bool Write(std::string_view bytes) = 0;
+};
+
+// Why a stream could not be searched to its end.
+enum class StreamFailure {
+    None,
+    PatternTooSlow,  // the pattern backtracks without end, or past the time a file may take
+    MatchTooLong,    // a match would run longer than a replacer may hold in memory
+};
+
+class ChunkReplacer {
+  public:
+    virtual ~ChunkReplacer() = default;
+    // Begins a new stream (the buffers are kept for the next one).
+    virtual void Start() = 0;
+    // Where the next bytes of the stream are to be read into, and how many fit (at least 1).
+    virtual char* ReadSpace() = 0;
+    virtual std::size_t ReadCapacity() const = 0;
+    // got bytes were placed at ReadSpace(); last says that the stream ends with them.
+    virtual void Consume(std::size_t got, bool last, ReplaceOutput& output) = 0;
+
+    virtual std::int64_t places() const = 0;
+    // After the last chunk: the bytes of the last window (the stream's end, at most a few
+    // chunks) and the stream offset where they begin.
+    virtual std::string_view lastWindow() const = 0;
+    virtual std::uint64_t lastWindowOffset() const = 0;
+    // Set when the stream had to be given up; places and output are then incomplete.
+    virtual StreamFailure failure() const { return StreamFailure::None; }
+};

@@ -1,0 +1,91 @@
+// A find text as a pattern: a regular expression (Perl syntax, as PCRE2 has it) or a literal
+// text with ignore case or whole words, compiled once per run for both code unit widths the
+// files need (UTF-8 bytes, UTF-16 units), and searched through one small interface. Every call
+// into PCRE2 is in pcre2_pattern.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct PatternOptions {
+    bool regex = false;       // the find text is a regular expression, the replacement a template
+    bool ignoreCase = false;  // Unicode simple case folding
+    bool wholeWords = false;  // no word character right before or right after a match
+    bool Any() const { return regex || ignoreCase || wholeWords; }
+};
+
+// Why a find text or a replacement was refused, and the character (1-based, counted in the
+// text the user typed) where it went wrong.
+struct PatternError {
+    std::string message;
+    std::size_t position = 0;
+    bool inReplacement = false;
+};
+
+class Pattern {
+  public:
+    // How matching reads a file: `^` and `$` at every line (LF, CRLF or CR), `.` no line end,
+    // Unicode classes; a byte or unit that begins no valid character matches nothing.
+    // nullptr, with error filled in, when find is no valid pattern.
+    static std::unique_ptr<Pattern> Compile(std::string_view findUtf8,
+                                            const PatternOptions& options, PatternError& error);
+    ~Pattern();
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    int CaptureCount() const;
+    // The number of a named group, or -1 when the pattern has no group of that name.
+    int GroupNumber(std::string_view name) const;
+    // The longest lookbehind, in characters (\b counts 1): how much text before a search's
+    // start it may read.
+    std::size_t MaxLookbehind() const;
+
+    struct Compiled;  // the PCRE2 codes of both widths
+    const Compiled& compiled() const { return *compiled_; }
+
+  private:
+    explicit Pattern(std::unique_ptr<Compiled> compiled);
+    std::unique_ptr<Compiled> compiled_;
+};
+
+enum class SearchResult {
+    Found,     // a whole match: Start(0) and End(0)
+    Partial,   // text that may begin a match runs into the end: Start(0) is where it begins
+    NotFound,  // no match begins at or after from
+    TooHard,   // the pattern backtracked past its limits (a runaway pattern)
+};
+
+enum class SearchFlags {
+    None,
+    Anchored,          // only a match that begins exactly at from
+    NonEmptyAnchored,  // only a non-empty match that begins exactly at from
+};
+
+// Searches subjects of one code unit width: char for UTF-8, char16_t for UTF-16. Owns its
+// match data and JIT stack; one per file kind of a run.
+template <typename Unit>
+class PatternSearch {
+  public:
+    explicit PatternSearch(const Pattern& pattern);
+    ~PatternSearch();
+    PatternSearch(const PatternSearch&) = delete;
+    PatternSearch& operator=(const PatternSearch&) = delete;
+
+    // The leftmost match in subject[from, length), leftmost-first as Perl. The text before
+    // from is there for lookbehind, \b and ^. moreToCome: the subject is cut off at length, so
+    // a match that could reach past it is reported Partial. NonEmptyAnchored is the retry
+    // after an empty match, as Perl does it.
+    SearchResult Find(const Unit* subject, std::size_t length, std::size_t from, bool moreToCome,
+                      SearchFlags flags);
+    static constexpr std::size_t kUnset = ~std::size_t(0);
+    // After Found: where group g begins and ends, kUnset when it took no part.
+    std::size_t Start(int group) const;
+    std::size_t End(int group) const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

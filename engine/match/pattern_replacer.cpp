@@ -1,0 +1,380 @@
+// Replace-all with a pattern over a stream of chunks.
+#include "pattern_replacer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text_encoding.h"
+
+namespace {
+
+// One search looks at most this many units past its start before it is split: a pattern that
+// scans to the end of the window from every position then costs a slice per call, not the
+// whole window, and the time a file may take is checked between calls.
+constexpr std::size_t kSlice = 16u << 10;
+// Unchanged stretches at least this long go out straight from the window.
+constexpr std::size_t kDirectWrite = 64u << 10;
+
+bool IsHighSurrogate(std::uint16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(std::uint16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// A unit that begins no character: a lone high surrogate, which matches nothing under
+// PCRE2_MATCH_INVALID_UTF. Never a lone low one: PCRE2 10.42 (16-bit) steps back over the unit
+// before a lone low surrogate as if it began a pair, and then misplaces ^ after a line end.
+// No decoded unit after it is ever a low surrogate, so it never forms a pair.
+constexpr std::uint16_t kInvalidUnit = 0xDBFF;
+
+std::size_t CharacterLength(const char* subject, std::size_t at, std::size_t end) {
+    const unsigned char lead = static_cast<unsigned char>(subject[at]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t taken = 1;
+    while (taken < length && at + taken < end &&
+           (static_cast<unsigned char>(subject[at + taken]) & 0xC0) == 0x80) {
+        ++taken;
+    }
+    return taken;
+}
+std::size_t CharacterLength(const std::uint16_t* subject, std::size_t at, std::size_t end) {
+    return IsHighSurrogate(subject[at]) && at + 1 < end && IsLowSurrogate(subject[at + 1]) ? 2 : 1;
+}
+
+// The last character start at or before at (never before from).
+std::size_t CharacterStartBefore(const char* subject, std::size_t from, std::size_t at) {
+    for (std::size_t back = 0; back < 3 && at > from; ++back) {
+        if ((static_cast<unsigned char>(subject[at]) & 0xC0) != 0x80) break;
+        --at;
+    }
+    return at;
+}
+std::size_t CharacterStartBefore(const std::uint16_t* subject, std::size_t from, std::size_t at) {
+    return at > from && IsLowSurrogate(subject[at]) && IsHighSurrogate(subject[at - 1]) ? at - 1
+                                                                                        : at;
+}
+
+// Past the character at from, taking CR LF as one line end, as a retry after an empty match
+// must: an empty match never falls between CR and LF.
+template <typename Unit>
+std::size_t PastCharacter(const Unit* subject, std::size_t from, std::size_t end) {
+    if (subject[from] == '\r' && from + 1 < end && subject[from + 1] == '\n') return from + 2;
+    return from + CharacterLength(subject, from, end);
+}
+
+std::size_t ContextUnits(const Pattern& pattern, TextUnits units) {
+    // ^ needs the character before, CR LF one more; every character of a lookbehind counts.
+    const std::size_t characters = pattern.MaxLookbehind() + 2;
+    switch (units) {
+        case TextUnits::Utf8:
+            return characters * 4;
+        case TextUnits::Utf16Le:
+        case TextUnits::Utf16Be:
+            return characters * 2;
+        case TextUnits::Ansi:
+            break;
+    }
+    return characters;
+}
+
+}  // namespace
+
+PatternReplacer::PatternReplacer(const Pattern& pattern, ReplacementTemplate replacement,
+                                 TextUnits units, std::size_t skip, std::size_t chunk,
+                                 const std::uint16_t* ansiTable)
+    : pattern_(pattern),
+      replacement_(std::move(replacement)),
+      units_(units),
+      skip_(skip),
+      chunk_(chunk > 0 ? chunk : 1),
+      ansiTable_(ansiTable),
+      context_(ContextUnits(pattern, units)) {
+    if (units_ == TextUnits::Utf8) {
+        search8_ = std::make_unique<PatternSearch<char>>(pattern_);
+    } else {
+        search16_ = std::make_unique<PatternSearch<std::uint16_t>>(pattern_);
+    }
+}
+
+PatternReplacer::~PatternReplacer() = default;
+
+void PatternReplacer::Start() {
+    rawUsed_ = 0;
+    textStart_ = skip_;
+    windowOffset_ = 0;
+    emitted_ = 0;
+    wide_.clear();
+    wideAt_.assign(1, static_cast<std::uint32_t>(skip_));
+    decoded_ = skip_;
+    searchFrom_ = 0;
+    retryNonEmpty_ = false;
+    previousUnit_ = 0;
+    places_ = 0;
+    writing_ = false;
+    out_.clear();
+    failure_ = StreamFailure::None;
+    lastWindow_ = std::string_view();
+    lastWindowOffset_ = 0;
+    started_ = std::chrono::steady_clock::now();
+    consumed_ = 0;
+    searches_ = 0;
+}
+
+char* PatternReplacer::ReadSpace() {
+    if (raw_.size() < rawUsed_ + chunk_) raw_.resize(rawUsed_ + chunk_);
+    return &raw_[rawUsed_];
+}
+
+void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
+    if (failure_ != StreamFailure::None) return;  // given up: the rest is only read
+    output_ = &output;
+    rawUsed_ += got;
+    consumed_ += got;
+    if (rawUsed_ >= textStart_) {
+        if (units_ == TextUnits::Utf8) {
+            Search(*search8_, raw_.data() + textStart_, CompleteUtf8End(last) - textStart_, last);
+        } else {
+            DecodeWide(last);
+            Search(*search16_, wide_.data(), wide_.size(), last);
+        }
+    }
+    if (failure_ != StreamFailure::None) return;
+    if (last) {
+        EmitUnchangedTo(rawUsed_);
+        Flush();
+        lastWindow_ = std::string_view(raw_.data(), rawUsed_);
+        lastWindowOffset_ = windowOffset_;
+        return;
+    }
+    Trim();
+}
+
+// Bytes of a UTF-8 sequence cut by the window's end wait for the next chunk.
+std::size_t PatternReplacer::CompleteUtf8End(bool last) const {
+    if (last) return rawUsed_;
+    for (std::size_t back = 1; back <= 3 && back <= rawUsed_ - textStart_; ++back) {
+        const unsigned char byte = static_cast<unsigned char>(raw_[rawUsed_ - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? rawUsed_ - back : rawUsed_;
+    }
+    return rawUsed_;
+}
+
+void PatternReplacer::DecodeWide(bool last) {
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+    if (units_ == TextUnits::Ansi) {
+        while (decoded_ < rawUsed_) {
+            const unsigned char byte = raw[decoded_];
+            std::size_t length = 1;
+            std::uint16_t unit = byte;
+            if (byte >= 0x80) {
+                if (IsAnsiLeadByte(byte) && decoded_ + 1 == rawUsed_ && !last) break;
+                if (IsAnsiLeadByte(byte) && decoded_ + 1 < rawUsed_ &&
+                    IsAnsiTrailByte(raw[decoded_ + 1])) {
+                    length = 2;
+                    unit = ansiTable_[byte << 8 | raw[decoded_ + 1]];
+                } else {
+                    unit = ansiTable_[byte];
+                }
+                if (unit == 0) unit = kInvalidUnit;
+            }
+            wide_.push_back(unit);
+            decoded_ += length;
+            wideAt_.push_back(static_cast<std::uint32_t>(decoded_));
+        }
+        return;
+    }
+    const bool bigEndian = units_ == TextUnits::Utf16Be;
+    while (decoded_ + 2 <= rawUsed_) {
+        const std::uint16_t unit =
+            bigEndian ? static_cast<std::uint16_t>(raw[decoded_] << 8 | raw[decoded_ + 1])
+                      : static_cast<std::uint16_t>(raw[decoded_ + 1] << 8 | raw[decoded_]);
+        // A pair cut by the window's end waits whole, so that `.` takes it whole.
+        if (!last && IsHighSurrogate(unit) && decoded_ + 4 > rawUsed_) break;
+        const bool loneLow = IsLowSurrogate(unit) && !IsHighSurrogate(previousUnit_);
+        previousUnit_ = unit;
+        wide_.push_back(loneLow ? kInvalidUnit : unit);
+        decoded_ += 2;
+    }
+}
+
+std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
+    switch (units_) {
+        case TextUnits::Utf8:
+            return textStart_ + unit;
+        case TextUnits::Utf16Le:
+        case TextUnits::Utf16Be:
+            return textStart_ + 2 * unit;
+        case TextUnits::Ansi:
+            break;
+    }
+    return wideAt_[unit];
+}
+
+template <typename Unit>
+void PatternReplacer::Search(PatternSearch<Unit>& search, const Unit* subject, std::size_t end,
+                             bool last) {
+    for (;;) {
+        if (searchFrom_ > end || (searchFrom_ == end && !last)) return;
+        if ((++searches_ & 31) == 0 && TimeIsUp()) return GiveUp(StreamFailure::PatternTooSlow);
+        // A slice of the window, cut at a character; a partial match in it is then tried
+        // alone against the whole window.
+        std::size_t horizon = end;
+        if (end - searchFrom_ > kSlice) {
+            horizon = std::max(CharacterStartBefore(subject, searchFrom_, searchFrom_ + kSlice),
+                               searchFrom_ + 1);
+        }
+        const bool cutOff = horizon < end || !last;
+        SearchResult result =
+            search.Find(subject, horizon, searchFrom_, cutOff,
+                        retryNonEmpty_ ? SearchFlags::NonEmptyAnchored : SearchFlags::None);
+        if (result == SearchResult::Partial && horizon < end) {
+            const std::size_t at = search.Start(0);
+            const bool retry = retryNonEmpty_ && at == searchFrom_;
+            result = search.Find(subject, end, at, !last,
+                                 retry ? SearchFlags::NonEmptyAnchored : SearchFlags::Anchored);
+            if (result == SearchResult::NotFound) {  // nothing begins there
+                searchFrom_ = PastCharacter(subject, at, end);
+                retryNonEmpty_ = false;
+                continue;
+            }
+            if (result == SearchResult::Partial) {
+                if (at > searchFrom_) retryNonEmpty_ = false;
+                searchFrom_ = at;
+            }
+        }
+        if (result == SearchResult::Found && cutOff && search.Start(0) == horizon) {
+            // An empty match where the text is cut off (^ after a CR whose LF may follow):
+            // only the text after it can tell.
+            result = SearchResult::NotFound;
+        }
+        switch (result) {
+            case SearchResult::TooHard:
+                return GiveUp(StreamFailure::PatternTooSlow);
+            case SearchResult::Partial: {
+                // The rest of the window may begin a match: it waits for more text.
+                const std::size_t at = search.Start(0);
+                if (at > searchFrom_) retryNonEmpty_ = false;
+                searchFrom_ = std::max(searchFrom_, at);
+                if (rawUsed_ - ByteOf(searchFrom_) > kLongestMatch) {
+                    return GiveUp(StreamFailure::MatchTooLong);
+                }
+                return;
+            }
+            case SearchResult::NotFound:
+                if (retryNonEmpty_) {  // no non-empty match at the empty one's place: step on
+                    // A CR at the window's end may be the first half of a CR LF: wait.
+                    if (!last && searchFrom_ + 1 == end && subject[searchFrom_] == '\r') return;
+                    retryNonEmpty_ = false;
+                    searchFrom_ =
+                        searchFrom_ < end ? PastCharacter(subject, searchFrom_, end) : end + 1;
+                    continue;
+                }
+                // Every position before horizon is settled. The search goes on from there as
+                // one search would have: from the CR before it, if any, so that a CR LF cut
+                // at horizon is stepped over whole (a search never begins between CR and LF).
+                if (horizon == end && last) {
+                    searchFrom_ = end + 1;
+                    return;
+                }
+                searchFrom_ =
+                    horizon > searchFrom_ && subject[horizon - 1] == '\r' ? horizon - 1 : horizon;
+                if (horizon == end) return;
+                continue;
+            case SearchResult::Found:
+                break;
+        }
+        const std::size_t start = search.Start(0);
+        const std::size_t stop = std::max(search.End(0), start);
+        Replace(search);
+        ++places_;
+        retryNonEmpty_ = stop == start;
+        searchFrom_ = stop;
+    }
+}
+
+template <typename Unit>
+void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
+    const std::size_t start = ByteOf(search.Start(0));
+    if (places_ == 0) {
+        // The bytes before the window are gone from memory: the output takes them from the
+        // source. Those in the window follow from here.
+        writing_ = output_->Begin(windowOffset_ + emitted_);
+    }
+    if (start > emitted_) {
+        if (writing_) Emit(raw_.data() + emitted_, start - emitted_);
+        emitted_ = start;
+    }
+    if (writing_) {
+        for (const ReplacementPiece& piece : replacement_.pieces()) {
+            if (piece.group < 0) {
+                Emit(piece.literal.data(), piece.literal.size());
+                continue;
+            }
+            const std::size_t from = search.Start(piece.group);
+            const std::size_t to = search.End(piece.group);
+            if (from == PatternSearch<Unit>::kUnset || to <= from) continue;
+            Emit(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
+        }
+    }
+    emitted_ = std::max(emitted_, ByteOf(std::max(search.End(0), search.Start(0))));
+}
+
+void PatternReplacer::EmitUnchangedTo(std::size_t rawIndex) {
+    if (rawIndex <= emitted_) return;
+    if (places_ > 0 && writing_) Emit(raw_.data() + emitted_, rawIndex - emitted_);
+    emitted_ = rawIndex;
+}
+
+void PatternReplacer::Emit(const char* bytes, std::size_t length) {
+    if (!writing_ || length == 0) return;
+    if (length >= kDirectWrite || out_.size() + length > chunk_) {
+        Flush();
+        if (!writing_) return;
+        if (length >= kDirectWrite || length > chunk_) {
+            writing_ = output_->Write(std::string_view(bytes, length));
+            return;
+        }
+    }
+    out_.append(bytes, length);
+}
+
+void PatternReplacer::Flush() {
+    if (!out_.empty() && writing_) writing_ = output_->Write(out_);
+    out_.clear();
+}
+
+// Drops the window's front that no later search can look at, after the output has taken it.
+void PatternReplacer::Trim() {
+    if (rawUsed_ < textStart_) return;  // still inside the BOM
+    const std::size_t keepUnit = searchFrom_ > context_ ? searchFrom_ - context_ : 0;
+    const std::size_t cut = std::min(ByteOf(keepUnit), rawUsed_);
+    if (cut == 0) return;
+    EmitUnchangedTo(cut);
+    std::memmove(&raw_[0], raw_.data() + cut, rawUsed_ - cut);
+    rawUsed_ -= cut;
+    windowOffset_ += cut;
+    emitted_ -= cut;
+    textStart_ = 0;
+    if (units_ != TextUnits::Utf8) {
+        wide_.erase(wide_.begin(), wide_.begin() + static_cast<std::ptrdiff_t>(keepUnit));
+        decoded_ -= cut;
+        if (units_ == TextUnits::Ansi) {
+            wideAt_.erase(wideAt_.begin(), wideAt_.begin() + static_cast<std::ptrdiff_t>(keepUnit));
+            for (std::uint32_t& at : wideAt_) at -= static_cast<std::uint32_t>(cut);
+        }
+    }
+    searchFrom_ -= keepUnit;
+}
+
+bool PatternReplacer::TimeIsUp() {
+    const auto allowed = kTimeBase + std::chrono::seconds(consumed_ / kBytesPerSecond);
+    return std::chrono::steady_clock::now() - started_ > allowed;
+}
+
+void PatternReplacer::GiveUp(StreamFailure failure) {
+    failure_ = failure;
+    writing_ = false;
+    out_.clear();
+}

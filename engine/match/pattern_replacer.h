@@ -1,0 +1,106 @@
+// Replace-all with a pattern over a stream of chunks, on the characters of the file's own
+// encoding. Every byte outside a match stays as it was: unchanged text and captured groups are
+// copied from the file's bytes, only the template's literal pieces are written anew.
+//
+// The window holds the text not yet settled, plus enough text before it for lookbehind, \b
+// and ^. A search that runs into the window's end (a partial match) waits for the next chunk,
+// so a match split by a chunk edge is found exactly as in one piece, up to kLongestMatch bytes.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chunk_replacer.h"
+#include "pattern.h"
+#include "replacement_template.h"
+
+// How the file's bytes make characters, and which PCRE2 width reads them.
+enum class TextUnits {
+    Utf8,     // searched as it is
+    Utf16Le,  // searched as UTF-16 units
+    Utf16Be,  // swapped to UTF-16 units
+    Ansi,     // GBK: each character decoded to one UTF-16 unit through a table
+};
+
+class PatternReplacer : public ChunkReplacer {
+  public:
+    static constexpr std::size_t kDefaultChunk = 1u << 20;
+    // A match may span at least this many bytes; a file where one would run longer is given up.
+    static constexpr std::size_t kLongestMatch = 16u << 20;
+
+    // replacement: spelled for this kind of file. skip: bytes at the stream's start that are
+    // no text (a BOM). ansiTable (for Ansi): 65536 UTF-16 values, [byte] for a single byte and
+    // [lead << 8 | trail] for a pair, 0 where the code page has no character.
+    PatternReplacer(const Pattern& pattern, ReplacementTemplate replacement, TextUnits units,
+                    std::size_t skip, std::size_t chunk = kDefaultChunk,
+                    const std::uint16_t* ansiTable = nullptr);
+    ~PatternReplacer() override;
+    PatternReplacer(const PatternReplacer&) = delete;
+    PatternReplacer& operator=(const PatternReplacer&) = delete;
+
+    void Start() override;
+    char* ReadSpace() override;
+    std::size_t ReadCapacity() const override { return chunk_; }
+    void Consume(std::size_t got, bool last, ReplaceOutput& output) override;
+
+    std::int64_t places() const override { return places_; }
+    std::string_view lastWindow() const override { return lastWindow_; }
+    std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
+    StreamFailure failure() const override { return failure_; }
+
+    // How long a file may take: this much, and one second more per kBytesPerSecond read.
+    static constexpr std::chrono::seconds kTimeBase{3};
+    static constexpr std::uint64_t kBytesPerSecond = 4u << 20;
+
+  private:
+    template <typename Unit>
+    void Search(PatternSearch<Unit>& search, const Unit* subject, std::size_t end, bool last);
+    template <typename Unit>
+    void Replace(const PatternSearch<Unit>& search);
+    void DecodeWide(bool last);
+    std::size_t CompleteUtf8End(bool last) const;
+    std::size_t ByteOf(std::size_t unit) const;
+    void EmitUnchangedTo(std::size_t rawIndex);
+    void Emit(const char* bytes, std::size_t length);
+    void Flush();
+    void Trim();
+    bool TimeIsUp();
+    void GiveUp(StreamFailure failure);
+
+    const Pattern& pattern_;
+    const ReplacementTemplate replacement_;
+    const TextUnits units_;
+    const std::size_t skip_;
+    const std::size_t chunk_;
+    const std::uint16_t* const ansiTable_;
+    const std::size_t context_;  // units kept before the search's start
+    std::unique_ptr<PatternSearch<char>> search8_;
+    std::unique_ptr<PatternSearch<std::uint16_t>> search16_;
+
+    std::string raw_;                    // the window: the file's own bytes
+    std::size_t rawUsed_ = 0;            // bytes of raw_ that hold the stream
+    std::size_t textStart_ = 0;          // where the text begins in raw_ (after a BOM)
+    std::uint64_t windowOffset_ = 0;     // stream offset of raw_[0]
+    std::size_t emitted_ = 0;            // raw_ bytes before this are dealt with
+    std::vector<std::uint16_t> wide_;    // UTF-16 and ANSI: the window's text as UTF-16 units
+    std::vector<std::uint32_t> wideAt_;  // ANSI: where each unit begins in raw_, and the end
+    std::size_t decoded_ = 0;            // raw_ bytes decoded into wide_
+    std::uint16_t previousUnit_ = 0;     // UTF-16: the last unit decoded, as the file has it
+    std::size_t searchFrom_ = 0;         // the unit where the search goes on
+    bool retryNonEmpty_ = false;         // an empty match was replaced at searchFrom_
+
+    ReplaceOutput* output_ = nullptr;  // of the chunk in hand
+    std::int64_t places_ = 0;
+    bool writing_ = false;
+    std::string out_;
+    StreamFailure failure_ = StreamFailure::None;
+    std::string_view lastWindow_;
+    std::uint64_t lastWindowOffset_ = 0;
+    std::chrono::steady_clock::time_point started_;
+    std::uint64_t consumed_ = 0;
+    unsigned searches_ = 0;
+};
