@@ -44,6 +44,11 @@ const char kUsage[] =
     "  --text           match FIND and REPLACE as text, written the way each file writes it:\n"
     "                   UTF-8, UTF-16 (after a BOM) or GBK, on whole characters only; binary\n"
     "                   files are left alone\n"
+    "  -e, --regex      FIND is a regular expression (Perl syntax, Unicode-aware; ^ and $ at\n"
+    "                   every line) and REPLACE may use $1..$99, ${name}, $$, \\n, \\r, \\t, \\\\\n"
+    "  -i, --ignore-case  upper and lower case match each other (Unicode case folding)\n"
+    "  -w, --word       match whole words only: no letter, digit or _ right before or after\n"
+    "                   (each of -e, -i and -w matches characters, as --text does)\n"
     "  -n, --dry-run    read and count as a run would, write nothing; the summary is the one\n"
     "                   the run would print\n"
     "  -q, --quiet      do not name the files that were left as they were\n"
@@ -203,6 +208,10 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             return "the replacement cannot be written in GBK, the file's encoding";
         case FileProblem::AmbiguousEncoding:
             return "reads as UTF-8 and as GBK, and holds the text in both spellings";
+        case FileProblem::PatternTooSlow:
+            return "the pattern takes too long in this file";
+        case FileProblem::MatchTooLong:
+            return "a match would run longer than 16 MiB";
         case FileProblem::NotBackedUp:
             incomplete = false;
             return "rewritten, but undo will not cover it (no room left for its old version, or "
@@ -240,6 +249,15 @@ int Undo(const Text& folder) {
     return outcome.left > 0 ? kExitIncomplete : kExitFinished;
 }
 
+// -n, -q, -e, -i, -w, alone or together ("-ei"); anything else beginning with "-" is a text.
+bool IsShortOptions(const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    for (std::size_t i = 1; i < argument.size(); ++i) {
+        if (std::strchr("nqeiw", argument[i]) == nullptr) return false;
+    }
+    return true;
+}
+
 int Usage(const char* problem) {
     std::fprintf(stderr, "brennic-cli: %s\nTry 'brennic-cli --help'.\n", problem);
     return kExitUsage;
@@ -257,8 +275,14 @@ int main(int argc, char** argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (!optionsEnded && (argument == "-n" || argument == "-q")) {
-            (argument == "-n" ? dryRun : quiet) = true;
+        if (!optionsEnded && IsShortOptions(argument)) {
+            for (const char letter : argument.substr(1)) {
+                if (letter == 'n') dryRun = true;
+                if (letter == 'q') quiet = true;
+                if (letter == 'e') inputs.options.regex = true;
+                if (letter == 'i') inputs.options.ignoreCase = true;
+                if (letter == 'w') inputs.options.wholeWords = true;
+            }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-' &&
                    argument[1] == '-') {
             if (argument == "--") {
@@ -277,6 +301,12 @@ int main(int argc, char** argv) {
                 undo = true;
             } else if (argument == "--text") {
                 inputs.matchMode = MatchMode::Unicode;
+            } else if (argument == "--regex") {
+                inputs.options.regex = true;
+            } else if (argument == "--ignore-case") {
+                inputs.options.ignoreCase = true;
+            } else if (argument == "--word") {
+                inputs.options.wholeWords = true;
             } else if (argument == "--flush") {
                 flush = true;
             } else if (argument == "--dry-run") {
@@ -300,12 +330,19 @@ int main(int argc, char** argv) {
     const auto operand = [&](int index) { return static_cast<std::size_t>(operands[index]); };
     inputs.folder = unicode[operand(0)];
     inputs.pattern = unicode[operand(1)];
-    if (inputs.matchMode == MatchMode::Unicode) {
+    if (inputs.matchMode == MatchMode::Unicode || inputs.options.Any()) {
         inputs.find = unicode[operand(2)];
         inputs.replacement = unicode[operand(3)];
     } else {
         inputs.find = argv[operands[2]];
         inputs.replacement = argv[operands[3]];
+    }
+    PatternError patternError;
+    if (!CheckPattern(inputs, patternError)) {
+        std::fprintf(stderr, "brennic-cli: invalid %s at character %zu: %s\n",
+                     patternError.inReplacement ? "replacement" : "pattern", patternError.position,
+                     patternError.message.c_str());
+        return kExitUsage;
     }
 
     SetFlushBeforeReplace(flush);

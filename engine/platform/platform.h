@@ -112,6 +112,10 @@ enum class FileProblem {
     ReplacementUnspellable,
     // Text mode: the file reads as UTF-8 and as GBK, and holds the text in both spellings.
     AmbiguousEncoding,
+    // A pattern: it backtracks without end in this file, or took longer than a file may.
+    PatternTooSlow,
+    // A pattern: a match would run longer than a replacer holds in memory (16 MiB).
+    MatchTooLong,
     // Not a file left as it was: rewritten, but without a backup, so undo will not cover it
     // (the volume is short of room for old versions, or cannot hold a second name).
     NotBackedUp,

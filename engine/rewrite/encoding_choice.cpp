@@ -111,3 +111,83 @@ RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& s
     }
     return ReplaceThrough(source, replacer, true);
 }
+
+RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
+    switch (MarkOf(head_)) {
+        case FileMark::Binary: {
+            RewriteResult leftAlone;
+            leftAlone.read = true;
+            return leftAlone;
+        }
+        case FileMark::Utf16Le:
+            return ReplaceByPattern(source, TextUnits::Utf16Le, 2);
+        case FileMark::Utf16Be:
+            return ReplaceByPattern(source, TextUnits::Utf16Be, 2);
+        case FileMark::Utf8Bom:
+            return ReplaceByPattern(source, TextUnits::Utf8, 3);
+        case FileMark::None:
+            break;
+    }
+    // ASCII, UTF-8 or the ANSI code page, as in text mode: a head that is not UTF-8 settles
+    // it; otherwise the file is rewritten as UTF-8, checked on the way, and read once more as
+    // the ANSI code page only if it turns out not to be UTF-8.
+    Utf8Check head;
+    head.Feed(head_);
+    if (!head.ValidSoFar() || !rule_->pattern) return ReplaceByPattern(source, TextUnits::Ansi, 0);
+    bool spelled = false;
+    PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, spelled);
+    WholeFileScan scan;
+    const FileProblem permission = RewritePermission(source);
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
+    const RewriteResult streamed = Stream(source, utf8, output, &scan);
+    if (!streamed.read) return streamed;
+    if (!scan.utf8.Valid()) {
+        output.Take();  // the UTF-8 guess is dropped before the file is written again
+        return ReplaceByPattern(source, TextUnits::Ansi, 0);
+    }
+    return Finish(source, utf8, output, permission);
+}
+
+RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units,
+                                             std::size_t skip) {
+    if (!rule_->pattern) {
+        RewriteResult noMatch;  // an empty find text matches nothing
+        noMatch.read = true;
+        return noMatch;
+    }
+    bool spelled = false;
+    PatternReplacer& replacer = PatternReplacerFor(units, skip, spelled);
+    if (!spelled)
+        return ReplaceThrough(source, replacer, false, FileProblem::ReplacementUnspellable);
+    return ReplaceThrough(source, replacer, true);
+}
+
+PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t skip,
+                                                  bool& spelled) {
+    SpelledPattern& entry = patternReplacers_[{units, skip}];
+    if (!entry.replacer) {
+        ReplacementTemplate replacement;
+        entry.spelled = rule_->replacement.Spell(
+            [units](std::string_view utf8, std::string& bytes) {
+                switch (units) {
+                    case TextUnits::Utf8:
+                        bytes.assign(utf8.data(), utf8.size());
+                        return true;
+                    case TextUnits::Utf16Le:
+                    case TextUnits::Utf16Be:
+                        return SpellUtf16(utf8, units == TextUnits::Utf16Be, bytes);
+                    case TextUnits::Ansi:
+                        break;
+                }
+                return SpellInAnsiCodePage(utf8, bytes);
+            },
+            replacement);
+        // A replacement the file cannot hold: the replacer only counts, writing nothing.
+        if (!entry.spelled) replacement = rule_->replacement;
+        entry.replacer = std::make_unique<PatternReplacer>(
+            *rule_->pattern, std::move(replacement), units, skip, chunk_,
+            units == TextUnits::Ansi ? AnsiCodePageTable() : nullptr);
+    }
+    spelled = entry.spelled;
+    return *entry.replacer;
+}

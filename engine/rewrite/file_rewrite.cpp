@@ -35,6 +35,9 @@ FileRewriter::FileRewriter(std::string_view find, std::string_view replacement, 
     }
 }
 
+FileRewriter::FileRewriter(const PatternRule& rule, std::size_t chunk)
+    : mode_(MatchMode::Unicode), chunk_(chunk > 0 ? chunk : 1), rule_(&rule) {}
+
 StreamReplacer& FileRewriter::ReplacerFor(const std::string& find, const std::string& replacement,
                                           MatchBoundary boundary) {
     std::unique_ptr<StreamReplacer>& replacer = replacers_[{find, replacement, boundary}];
@@ -57,6 +60,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source) {
         result.problem = FileProblem::Changed;
         return result;
     }
+    if (rule_) return RewriteWithPattern(source);
     return mode_ == MatchMode::Unicode ? RewriteText(source) : RewriteBytes(source);
 }
 
@@ -94,7 +98,7 @@ void FileRewriter::Feed(WholeFileScan& scan, std::string_view chunk, bool last) 
     }
 }
 
-RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, StreamReplacer& replacer, bool write,
+RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, ChunkReplacer& replacer, bool write,
                                            FileProblem refusal) {
     FileProblem permission = RewritePermission(source);
     if (permission == FileProblem::None) permission = refusal;
@@ -104,7 +108,7 @@ RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, StreamReplacer& r
     return result.read ? Finish(source, replacer, output, permission) : result;
 }
 
-RewriteResult FileRewriter::Stream(SourceFile& source, StreamReplacer& replacer,
+RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
                                    ReplaceOutput& output, WholeFileScan* scan) {
     // Exactly the size the file had when it was opened is read: a file that grows meanwhile
     // is caught by the check before the swap, one that shrinks by a short read here.
@@ -132,6 +136,13 @@ RewriteResult FileRewriter::Stream(SourceFile& source, StreamReplacer& replacer,
         offset += got;
         if (scan) Feed(*scan, std::string_view(replacer.ReadSpace(), got), offset == size);
         replacer.Consume(got, offset == size, output);
+        if (replacer.failure() != StreamFailure::None) {
+            // Given up (a runaway pattern, an overlong match): left as it was, and named.
+            result.problem = replacer.failure() == StreamFailure::MatchTooLong
+                                 ? FileProblem::MatchTooLong
+                                 : FileProblem::PatternTooSlow;
+            return result;
+        }
         if (offset == size) break;
     }
     result.read = true;
@@ -139,7 +150,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, StreamReplacer& replacer,
     return result;
 }
 
-RewriteResult FileRewriter::Finish(SourceFile& source, const StreamReplacer& replacer,
+RewriteResult FileRewriter::Finish(SourceFile& source, const ChunkReplacer& replacer,
                                    TemporaryOutput& output, FileProblem permission) {
     RewriteResult result;
     result.read = true;

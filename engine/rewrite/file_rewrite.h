@@ -21,6 +21,8 @@
 #include <string>
 #include <tuple>
 
+#include "pattern_replacer.h"
+#include "pattern_rule.h"
 #include "platform.h"
 #include "stream_replace.h"
 #include "text_encoding.h"
@@ -48,6 +50,10 @@ class FileRewriter {
     FileRewriter(std::string_view find, std::string_view replacement,
                  MatchMode mode = MatchMode::AnsiBytes,
                  std::size_t chunk = StreamReplacer::kDefaultChunk);
+    // With a pattern (regular expression, ignore case, whole words): the texts are Unicode
+    // and are matched on each file's characters, as in text mode. rule is ready (prepared
+    // without error) and outlives the rewriter.
+    FileRewriter(const PatternRule& rule, std::size_t chunk = StreamReplacer::kDefaultChunk);
 
     // A dry run reads and counts as a real run does but writes nothing: no temporary file,
     // no time stamp touched.
@@ -76,16 +82,21 @@ class FileRewriter {
     RewriteResult RewriteText(SourceFile& source);
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
                                  MatchBoundary boundary);
+    RewriteResult RewriteWithPattern(SourceFile& source);
+    RewriteResult ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip);
+    // The pattern replacer for one kind of file; spelled says whether the replacement's
+    // literal text could be written in its encoding.
+    PatternReplacer& PatternReplacerFor(TextUnits units, std::size_t skip, bool& spelled);
     // Streams the whole file through replacer into a temporary file (when write) and puts
     // the result in place.
-    RewriteResult ReplaceThrough(SourceFile& source, StreamReplacer& replacer, bool write,
+    RewriteResult ReplaceThrough(SourceFile& source, ChunkReplacer& replacer, bool write,
                                  FileProblem refusal = FileProblem::None);
     // The two halves of that: the whole file through the replacer, then the new content put
     // in place (or the unchanged content written back).
-    RewriteResult Stream(SourceFile& source, StreamReplacer& replacer, ReplaceOutput& output,
+    RewriteResult Stream(SourceFile& source, ChunkReplacer& replacer, ReplaceOutput& output,
                          WholeFileScan* scan = nullptr);
-    RewriteResult Finish(SourceFile& source, const StreamReplacer& replacer,
-                         TemporaryOutput& output, FileProblem permission);
+    RewriteResult Finish(SourceFile& source, const ChunkReplacer& replacer, TemporaryOutput& output,
+                         FileProblem permission);
     // Reads the whole file once: whether it is valid UTF-8 or ASCII, and how often each of
     // the counters finds its text.
     bool ScanWholeFile(SourceFile& source, WholeFileScan& scan);
@@ -104,4 +115,10 @@ class FileRewriter {
     std::unique_ptr<char[]> scratch_;
     std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>
         replacers_;
+    const PatternRule* rule_ = nullptr;
+    struct SpelledPattern {
+        bool spelled = false;
+        std::unique_ptr<PatternReplacer> replacer;
+    };
+    std::map<std::pair<TextUnits, std::size_t>, SpelledPattern> patternReplacers_;
 };

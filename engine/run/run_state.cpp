@@ -82,11 +82,13 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
         UnderwayMark& operator=(const UnderwayMark&) = delete;
     } mark;
 
+    PatternError error;
+    if (!CheckPattern(inputs, error)) return RunOutcome::InvalidPattern;
     const Text startPath = BuildStartPath(inputs.folder, inputs.pattern);
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
     if (!ReplaceInFolder(startPath, inputs.find, inputs.replacement, inputs.includeSubfolders,
-                         inputs.matchMode)) {
+                         inputs.matchMode, inputs.options)) {
         return RunOutcome::StoppedAtStart;
     }
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
@@ -96,6 +98,12 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
                             SummaryTitle());
     }
     return RunOutcome::Finished;
+}
+
+bool CheckPattern(const RunInputs& inputs, PatternError& error) {
+    if (!inputs.options.Any()) return true;
+    PatternRule rule;
+    return PatternRule::Prepare(inputs.find, inputs.replacement, inputs.options, rule, error);
 }
 
 Bytes ReplaceAllBytes(std::string_view content, std::string_view find,

@@ -38,6 +38,7 @@ enum class RunOutcome {
     Finished,        // the walk ran to its end (also after a stop noticed in a subfolder)
     StoppedAtStart,  // a stop was pending at the start folder's entry: nothing was done
     AlreadyRunning,  // a run was under way; this start was ignored
+    InvalidPattern,  // the find text or the replacement was refused: nothing was done
 };
 
 struct RunInputs {
@@ -49,11 +50,17 @@ struct RunInputs {
     Text replacement;
     bool includeSubfolders = true;
     MatchMode matchMode = MatchMode::AnsiBytes;
+    // Regular expression, ignore case, whole words: any of them matches find (Unicode, as in
+    // text mode) as a pattern on each file's characters.
+    PatternOptions options = {};
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start
 // while a run is under way (a click dispatched by a pump inside the run) is ignored.
 RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display);
+// With a pattern option: false, with what is wrong and where, when find is no valid pattern
+// or the replacement names a group the pattern lacks. Front ends ask before a run starts.
+bool CheckPattern(const RunInputs& inputs, PatternError& error);
 bool IsRunUnderway();
 
 // The folder text joined with the pattern, with one separator between them.

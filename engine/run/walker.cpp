@@ -20,11 +20,18 @@ void Report(const Text& path, FileProblem problem) {
 }
 
 struct Walk {
-    Walk(std::string_view find, std::string_view replacement, MatchMode mode)
-        : rewriter(find, replacement, mode) {
-        rewriter.SetDryRun(dryRunSetting);
+    Walk(std::string_view find, std::string_view replacement, MatchMode mode,
+         const PatternOptions& options) {
+        PatternError error;
+        if (options.Any() && PatternRule::Prepare(find, replacement, options, rule, error)) {
+            rewriter = std::make_unique<FileRewriter>(rule);
+        } else {  // (a pattern that does not compile never gets here: the run checks first)
+            rewriter = std::make_unique<FileRewriter>(find, replacement, mode);
+        }
+        rewriter->SetDryRun(dryRunSetting);
     }
-    FileRewriter rewriter;
+    PatternRule rule;
+    std::unique_ptr<FileRewriter> rewriter;
     std::unique_ptr<UndoRecord> undo;
     std::set<FileIdentity> foldersEntered;
     std::set<FileIdentity> filesTreated;
@@ -51,7 +58,7 @@ void TreatFile(const Text& path, Walk& walk) {
     }
     if (!walk.filesTreated.insert(SourceIdentity(*source)).second) return;  // reached again
 
-    const RewriteResult result = walk.rewriter.Rewrite(*source);
+    const RewriteResult result = walk.rewriter->Rewrite(*source);
     if (!result.read || result.places > 0) Report(path, result.problem);
     if (!result.read) return;
     if (result.places > 0) {
@@ -109,16 +116,16 @@ void SetFileReport(std::function<void(const Text& path, FileProblem problem)> re
 }
 
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
-                     bool recurse, MatchMode mode) {
+                     bool recurse, MatchMode mode, const PatternOptions& options) {
     const Text path = NormalizeSeparators(pathPattern);
     const std::size_t folderLength = FolderPartLength(path);
     const Text folder = path.substr(0, folderLength);
-    Walk walk(TextToBytes(find), TextToBytes(replacement), mode);
+    Walk walk(TextToBytes(find), TextToBytes(replacement), mode, options);
     if (keepBackupsSetting && !dryRunSetting) {
         // Only the last run is kept: the one before it is dropped as this one starts.
         DiscardBackups(folder);
         walk.undo = std::make_unique<UndoRecord>(folder);
-        walk.rewriter.SetUndoRecord(walk.undo.get());
+        walk.rewriter->SetUndoRecord(walk.undo.get());
     }
     return WalkFolder(folder, path.substr(folderLength), recurse, walk);
 }

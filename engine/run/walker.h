@@ -21,9 +21,11 @@
 // - A folder named ".brennic-undo" (old versions kept for undo) is never entered.
 // - Every path is the listed folder's own text joined with the entry name: the walk never
 //   re-splits a path it built.
-// mode says how find and replacement are taken (file_rewrite.h).
+// mode says how find and replacement are taken (file_rewrite.h); with any pattern option they
+// are Unicode texts matched as a pattern on each file's characters, whatever mode says.
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
-                     bool recurse, MatchMode mode = MatchMode::AnsiBytes);
+                     bool recurse, MatchMode mode = MatchMode::AnsiBytes,
+                     const PatternOptions& options = {});
 
 // Process-wide settings of the walks that follow, for the command line.
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time
