@@ -6,90 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "cli_runner.h"
 #include "fixture.h"
 #include "platform.h"
 #include "run_state.h"
 
-#if defined(_WIN32)
-#define popen _popen
-#define pclose _pclose
-#endif
-
 namespace {
-
-std::string CliPath() {
-#if defined(_WIN32)
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path = self;
-    return path.substr(0, FolderPartLength(path)) + "brennic-cli.exe";
-#else
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return path.substr(0, FolderPartLength(path)) + "brennic-cli";
-#endif
-}
-
-// What the program prints of a text for the user: the system's narrow bytes (GBK under code
-// page 936, UTF-8 on Linux).
-std::string Printed(const Text& utf8) {
-    return NarrowFromUtf8(utf8.c_str());
-}
-
-std::string Quote(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-// The tree's folder without its final separator: the Windows C runtime reads \" inside a
-// quoted argument as an escaped quote.
-std::string FolderArgument(const TempTree& tree) {
-    const std::string root = tree.Root();
-    return Quote(root.substr(0, root.size() - 1));
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-};
-
-// Runs the program; its standard error goes to errors when asked for. The arguments are the
-// narrow bytes of the command line (GBK under code page 936) unless unicode says they are
-// UTF-8, which reaches a Windows program through its wide command line.
-Outcome RunCli(const std::string& arguments, std::string* errors = nullptr, bool unicode = false) {
-    static const TempTree logs;  // outside every tree the program walks
-    const std::string errorFile = logs.Path("stderr.txt");
-#if defined(_WIN32)
-    const std::string discard = "nul";
-#else
-    const std::string discard = "/dev/null";
-#endif
-    std::string command =
-        Quote(CliPath()) + " " + arguments + " 2>" + (errors ? Quote(errorFile) : discard);
-#if defined(_WIN32)
-    command = "\"" + command + "\"";  // cmd strips one pair of outer quotes
-#endif
-#if defined(_WIN32)
-    FILE* pipe =
-        unicode ? _wpopen(WideFromUtf8(command).c_str(), L"r") : popen(command.c_str(), "r");
-#else
-    (void)unicode;  // UTF-8 is the narrow encoding
-    FILE* pipe = popen(command.c_str(), "r");
-#endif
-    Outcome outcome{-1, ""};
-    if (!pipe) return outcome;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, got);
-    const int status = pclose(pipe);
-#if defined(_WIN32)
-    outcome.status = status;
-#else
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    if (errors) *errors = logs.Read("stderr.txt");
-    return outcome;
-}
 
 // A file's last-write time, to the resolution the file system keeps.
 std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
@@ -103,12 +25,6 @@ std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
     if (stat(tree.Path(relative).c_str(), &info) != 0) return -1;
     return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 #endif
-}
-
-std::string LastLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const std::size_t newline = text.rfind('\n');
-    return newline == std::string::npos ? text : text.substr(newline + 1);
 }
 
 TEST(Cli, ReplacesInATreeAndEndsWithTheSummaryLine) {

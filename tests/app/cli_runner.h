@@ -1,0 +1,95 @@
+// Runs the real brennic-cli binary beside the test program, natively or under Wine, and
+// gives its exit status, standard output and standard error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "fixture.h"
+#include "platform.h"
+
+#if defined(_WIN32)
+#define popen _popen
+#define pclose _pclose
+#endif
+
+inline std::string CliPath() {
+#if defined(_WIN32)
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    return path.substr(0, FolderPartLength(path)) + "brennic-cli.exe";
+#else
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.substr(0, FolderPartLength(path)) + "brennic-cli";
+#endif
+}
+
+// What the program prints of a text for the user: the system's narrow bytes (GBK under code
+// page 936, UTF-8 on Linux).
+inline std::string Printed(const Text& utf8) {
+    return NarrowFromUtf8(utf8.c_str());
+}
+
+inline std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// The tree's folder without its final separator: the Windows C runtime reads \" inside a
+// quoted argument as an escaped quote.
+inline std::string FolderArgument(const TempTree& tree) {
+    const std::string root = tree.Root();
+    return Quote(root.substr(0, root.size() - 1));
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// Runs the program; its standard error goes to errors when asked for. The arguments are the
+// narrow bytes of the command line (GBK under code page 936) unless unicode says they are
+// UTF-8, which reaches a Windows program through its wide command line.
+inline Outcome RunCli(const std::string& arguments, std::string* errors = nullptr,
+                      bool unicode = false) {
+    static const TempTree logs;  // outside every tree the program walks
+    const std::string errorFile = logs.Path("stderr.txt");
+#if defined(_WIN32)
+    const std::string discard = "nul";
+#else
+    const std::string discard = "/dev/null";
+#endif
+    std::string command =
+        Quote(CliPath()) + " " + arguments + " 2>" + (errors ? Quote(errorFile) : discard);
+#if defined(_WIN32)
+    command = "\"" + command + "\"";  // cmd strips one pair of outer quotes
+#endif
+#if defined(_WIN32)
+    FILE* pipe =
+        unicode ? _wpopen(WideFromUtf8(command).c_str(), L"r") : popen(command.c_str(), "r");
+#else
+    (void)unicode;  // UTF-8 is the narrow encoding
+    FILE* pipe = popen(command.c_str(), "r");
+#endif
+    Outcome outcome{-1, ""};
+    if (!pipe) return outcome;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, got);
+    const int status = pclose(pipe);
+#if defined(_WIN32)
+    outcome.status = status;
+#else
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    if (errors) *errors = logs.Read("stderr.txt");
+    return outcome;
+}
+
+inline std::string LastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::size_t newline = text.rfind('\n');
+    return newline == std::string::npos ? text : text.substr(newline + 1);
+}
