@@ -12,6 +12,7 @@
 #include "walker.h"
 
 const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
+const wchar_t kPatternErrorTitle[] = L"无法开始替换";
 
 namespace {
 
@@ -19,6 +20,20 @@ HWND mainWindow = nullptr;
 bool windowAlive = false;
 HWND lastFocus = nullptr;
 int tickerPeriod = 0;
+bool matchByEncodingChoice = false;  // the user's own tick, kept while a pattern option greys it
+
+bool IsTicked(ControlId id) {
+    return SendMessageW(ControlHandle(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// A find text or replacement that is refused: a box of its own, never the summary, and no run.
+void ShowPatternError(const PatternError& error) {
+    const std::wstring text =
+        WideFromUtf8(TextJoin({error.inReplacement ? u8"替换内容有误" : u8"查找内容有误", u8"（第 ",
+                               IntToText(static_cast<std::int64_t>(error.position)),
+                               u8" 个字符）：\n", error.message, u8"\n\n没有替换任何文件。"}));
+    MessageBoxW(mainWindow, text.c_str(), kPatternErrorTitle, MB_OK | MB_ICONWARNING);
+}
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -42,6 +57,11 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                         return 0;
                     case kUndo:
                         OnUndoClicked();
+                        return 0;
+                    case kRegex:
+                    case kIgnoreCase:
+                    case kWholeWords:
+                        OnPatternOptionClicked();
                         return 0;
                     default:
                         break;
@@ -219,7 +239,10 @@ void OnStartClicked() {
     RunInputs inputs;
     inputs.folder = ReadControlUtf8(kTbp);
     inputs.pattern = ReadControlUtf8(kTbf);
-    if (SendMessageW(ControlHandle(kMatchByEncoding), BM_GETCHECK, 0, 0) == BST_CHECKED) {
+    inputs.options.regex = IsTicked(kRegex);
+    inputs.options.ignoreCase = IsTicked(kIgnoreCase);
+    inputs.options.wholeWords = IsTicked(kWholeWords);
+    if (inputs.options.Any() || IsTicked(kMatchByEncoding)) {
         // Unicode, whatever the ANSI code page can hold: each file gets its own spelling.
         inputs.matchMode = MatchMode::Unicode;
         inputs.find = ReadControlUtf8(kTbt1);
@@ -228,12 +251,34 @@ void OnStartClicked() {
         inputs.find = ReadControlText(kTbt1);
         inputs.replacement = ReadControlText(kTbt2);
     }
-    inputs.includeSubfolders = SendMessageW(ControlHandle(kTC1), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    inputs.includeSubfolders = IsTicked(kTC1);
+    PatternError error;
+    if (!CheckPattern(inputs, error)) {
+        ShowPatternError(error);
+        return;
+    }
     DropLastRunBackups();
     SetKeepBackups(true);
     StartReplacement(inputs, MainWindowDisplay());
     NoteRunKeptBackupsIn(StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern)));
     if (!windowAlive) DropLastRunBackups();  // closed during the run
+}
+
+void OnPatternOptionClicked() {
+    // Any pattern option matches characters, as text mode does: the box shows it, greyed, and
+    // gets back the user's own choice when the last option is unticked.
+    HWND byEncoding = ControlHandle(kMatchByEncoding);
+    const bool pattern = IsTicked(kRegex) || IsTicked(kIgnoreCase) || IsTicked(kWholeWords);
+    const bool greyed = IsWindowEnabled(byEncoding) == FALSE;
+    if (pattern && !greyed) {
+        matchByEncodingChoice = IsTicked(kMatchByEncoding);
+        SendMessageW(byEncoding, BM_SETCHECK, BST_CHECKED, 0);
+        EnableWindow(byEncoding, FALSE);
+    } else if (!pattern && greyed) {
+        EnableWindow(byEncoding, TRUE);
+        SendMessageW(byEncoding, BM_SETCHECK, matchByEncodingChoice ? BST_CHECKED : BST_UNCHECKED,
+                     0);
+    }
 }
 
 void OnSwapClicked() {

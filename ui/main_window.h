@@ -30,10 +30,17 @@ enum ControlId : int {
     kMatchByEncoding,
     // Undo of the last run: enabled only while it can be undone. Outside the tab cycle too.
     kUndo,
+    // The pattern options, outside the tab cycle as well. While any is ticked, kMatchByEncoding
+    // shows ticked and greyed: matching is then by characters.
+    kRegex,
+    kIgnoreCase,
+    kWholeWords,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 
 extern const wchar_t kMainWindowClass[];
+// The title of the box that refuses an invalid pattern or replacement.
+extern const wchar_t kPatternErrorTitle[];
 
 // Creates the window and all its controls, hidden. Returns null when Windows refuses.
 HWND CreateMainWindow(HINSTANCE instance);
@@ -63,6 +70,8 @@ bool PreTranslateMainWindowMessage(MSG* message);
 RunDisplay MainWindowDisplay();
 
 void OnStartClicked();
+// One of the pattern options was ticked or unticked.
+void OnPatternOptionClicked();
 void OnSwapClicked();
 void OnExitClicked();
 

@@ -47,6 +47,11 @@ const ControlSpec kControls[] = {
      false},
     // Left of the start button, in the row of the commands; disabled until a run kept backups.
     {kUndo, L"BUTTON", L"撤  销", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
+    // The pattern options in the free space of the left column: under "按编码匹配", and under
+    // "被替换为：".
+    {kRegex, L"BUTTON", L"正则表达式", 8, 139, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    {kIgnoreCase, L"BUTTON", L"忽略大小写", 8, 212, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    {kWholeWords, L"BUTTON", L"全字匹配", 8, 234, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};

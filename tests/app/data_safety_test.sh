@@ -35,19 +35,20 @@ check() {  # description, then a command that must succeed
   fi
 }
 
-# Runs the program on FOLDER and prints its summary line, in UTF-8.
+# Runs the program on FOLDER and prints its summary line, in UTF-8. Options in $options.
+options=""
 run() {  # folder pattern find replace
   local status
   if [[ $cli == *.exe ]]; then
     local folder
     folder=$(winepath -w "$1" 2>/dev/null)
     echo "$folder $2 $3 $4" >"$work/last.run"
-    "$here/../../cmake/wine-run.sh" "$cli" "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
+    "$here/../../cmake/wine-run.sh" "$cli" $options "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
     status=$?
     tr -d '\r' <"$work/last.raw" | iconv -f GBK -t UTF-8 >"$work/last.out"
   else
-    echo "$1 $2 $3 $4" >"$work/last.run"
-    "$cli" "$1" "$2" "$3" "$4" >"$work/last.out" 2>"$work/last.err"
+    echo "$options $1 $2 $3 $4" >"$work/last.run"
+    "$cli" $options "$1" "$2" "$3" "$4" >"$work/last.out" 2>"$work/last.err"
     status=$?
   fi
   echo "exit $status" >>"$work/last.run"
@@ -247,6 +248,15 @@ if [[ $cli != *.exe ]]; then
   out=$( (ulimit -v 120000 && run "$work/mem" '*.log' old new))
   check "memory limit: summary" [ "$out" = "$(summary 1 1 1)" ]
   check "memory limit: replaced" [ "$(tail -c 50 "$work/mem/dump.log" | head -c 3)" = new ]
+  # The same with a pattern, on a text file: the pattern's window stays a few chunks.
+  rm -f "$work/mem/dump.log"
+  yes 'lorem ipsum dolor sit amet' | head -c $((400 * 1024 * 1024)) >"$work/mem/text.log"
+  printf 'old\n' >>"$work/mem/text.log"
+  options="-e"
+  out=$( (ulimit -v 120000 && run "$work/mem" '*.log' 'o(l)d$' 'new$1'))
+  options=""
+  check "memory limit, pattern: summary" [ "$out" = "$(summary 1 1 1)" ]
+  check "memory limit, pattern: replaced" [ "$(tail -c 5 "$work/mem/text.log")" = "$(printf 'newl\n')" ]
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
