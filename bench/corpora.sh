@@ -1,0 +1,59 @@
+# The generated corpora of the benchmarks, made once in $work (sourced by compare.sh and
+# patterns.sh): 20,000 small files, 512 MiB and 64 MiB of ASCII words with needle, and 256 MiB
+# of Chinese text in GBK and in UTF-8 with 旧公司 about once per KB.
+make_corpora() {
+  python3 - "$work" <<'PY'
+import os, random, sys
+work = sys.argv[1]
+random.seed(1)
+line = b"the quick brown fox jumps over the lazy dog 0123456789 "
+def filler(n):
+    reps = n // len(line) + 1
+    return (line * reps)[:n]
+# 1: 20,000 small files (about 4 KB each) in 400 folders, a match every ~1 KB.
+small = os.path.join(work, "small.pristine")
+if not os.path.isdir(small):
+    for d in range(400):
+        folder = os.path.join(small, "d%03d" % (d // 20), "s%03d" % d)
+        os.makedirs(folder, exist_ok=True)
+        for f in range(50):
+            body = b"".join(filler(random.randint(900, 1100)) + b"needle" for _ in range(4))
+            with open(os.path.join(folder, "f%02d.txt" % f), "wb") as out:
+                out.write(body)
+# 2: one 512 MB file with a match every ~1 KB.   3: one 64 MB file with a match every 16 bytes.
+for name, size, spacing in (("big", 512 << 20, 1024), ("dense", 64 << 20, 16)):
+    folder = os.path.join(work, name + ".pristine")
+    if os.path.isdir(folder):
+        continue
+    os.makedirs(folder)
+    chunk = filler(spacing - 6) + b"needle"
+    block = chunk * ((1 << 20) // len(chunk) + 1)
+    with open(os.path.join(folder, "data.txt"), "wb") as out:
+        written = 0
+        while written < size:
+            piece = block[: min(len(block), size - written)]
+            out.write(piece)
+            written += len(piece)
+# 4 and 5: 256 MiB of Chinese text, GBK and UTF-8, 旧公司 about once per KB.
+chars = ("的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严")
+rng = random.Random(2)
+for name, encoding in (("gbk", "gbk"), ("utf8", "utf-8")):
+    folder = os.path.join(work, name + ".pristine")
+    if os.path.isdir(folder):
+        continue
+    os.makedirs(folder)
+    text = []
+    length = 0
+    while length < (1 << 20):
+        piece = "".join(rng.choice(chars) for _ in range(rng.randint(150, 190)))
+        piece += "旧公司。\n" if rng.random() < 0.5 else "，旧公司"
+        text.append(piece)
+        length += len(piece.encode(encoding))
+    block = "".join(text).encode(encoding)
+    with open(os.path.join(folder, "data.txt"), "wb") as out:
+        # Whole blocks only: a block cut in the middle of a character would make the UTF-8
+        # file invalid (and so, rightly, no UTF-8 file for --text).
+        for _ in range((256 << 20) // len(block)):
+            out.write(block)
+PY
+}
