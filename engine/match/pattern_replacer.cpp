@@ -163,40 +163,52 @@ std::size_t PatternReplacer::CompleteUtf8End(bool last) const {
 
 void PatternReplacer::DecodeWide(bool last) {
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+    // Written through pointers into room made once: at most one unit per byte.
+    std::size_t units = wide_.size();
+    wide_.resize(units + (rawUsed_ - decoded_));
+    std::uint16_t* wide = wide_.data();
     if (units_ == TextUnits::Ansi) {
-        while (decoded_ < rawUsed_) {
-            const unsigned char byte = raw[decoded_];
-            std::size_t length = 1;
-            std::uint16_t unit = byte;
-            if (byte >= 0x80) {
-                if (IsAnsiLeadByte(byte) && decoded_ + 1 == rawUsed_ && !last) break;
-                if (IsAnsiLeadByte(byte) && decoded_ + 1 < rawUsed_ &&
-                    IsAnsiTrailByte(raw[decoded_ + 1])) {
-                    length = 2;
-                    unit = ansiTable_[byte << 8 | raw[decoded_ + 1]];
-                } else {
-                    unit = ansiTable_[byte];
-                }
-                if (unit == 0) unit = kInvalidUnit;
+        wideAt_.resize(units + 1 + (rawUsed_ - decoded_));
+        std::uint32_t* at = wideAt_.data();
+        std::size_t i = decoded_;
+        while (i < rawUsed_) {
+            const unsigned char byte = raw[i];
+            if (byte < 0x80) {  // most text: one byte, one unit
+                wide[units] = byte;
+                at[++units] = static_cast<std::uint32_t>(++i);
+                continue;
             }
-            wide_.push_back(unit);
-            decoded_ += length;
-            wideAt_.push_back(static_cast<std::uint32_t>(decoded_));
+            std::size_t length = 1;
+            std::uint16_t unit;
+            if (IsAnsiLeadByte(byte) && i + 1 == rawUsed_ && !last) break;
+            if (IsAnsiLeadByte(byte) && i + 1 < rawUsed_ && IsAnsiTrailByte(raw[i + 1])) {
+                length = 2;
+                unit = ansiTable_[byte << 8 | raw[i + 1]];
+            } else {
+                unit = ansiTable_[byte];
+            }
+            wide[units] = unit == 0 ? kInvalidUnit : unit;
+            i += length;
+            at[++units] = static_cast<std::uint32_t>(i);
         }
+        decoded_ = i;
+        wide_.resize(units);
+        wideAt_.resize(units + 1);
         return;
     }
     const bool bigEndian = units_ == TextUnits::Utf16Be;
-    while (decoded_ + 2 <= rawUsed_) {
-        const std::uint16_t unit =
-            bigEndian ? static_cast<std::uint16_t>(raw[decoded_] << 8 | raw[decoded_ + 1])
-                      : static_cast<std::uint16_t>(raw[decoded_ + 1] << 8 | raw[decoded_]);
+    std::size_t i = decoded_;
+    for (; i + 2 <= rawUsed_; i += 2) {
+        const std::uint16_t unit = bigEndian ? static_cast<std::uint16_t>(raw[i] << 8 | raw[i + 1])
+                                             : static_cast<std::uint16_t>(raw[i + 1] << 8 | raw[i]);
         // A pair cut by the window's end waits whole, so that `.` takes it whole.
-        if (!last && IsHighSurrogate(unit) && decoded_ + 4 > rawUsed_) break;
+        if (!last && IsHighSurrogate(unit) && i + 4 > rawUsed_) break;
         const bool loneLow = IsLowSurrogate(unit) && !IsHighSurrogate(previousUnit_);
         previousUnit_ = unit;
-        wide_.push_back(loneLow ? kInvalidUnit : unit);
-        decoded_ += 2;
+        wide[units++] = loneLow ? kInvalidUnit : unit;
     }
+    decoded_ = i;
+    wide_.resize(units);
 }
 
 std::size_t PatternReplacer::ByteOf(std::size_t unit) const {

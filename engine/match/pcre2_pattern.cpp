@@ -198,9 +198,12 @@ OwnedCode<Unit> CompileWidth(const std::basic_string<Unit>& text, std::uint32_t 
 
 }  // namespace
 
+// Each width twice: as it searches, and anchored at compile time for the searches that may
+// only match at their start. PCRE2_ANCHORED given at match time would leave the JIT for the
+// interpreter, which checks the rest of the subject for invalid UTF on every call.
 struct Pattern::Compiled {
-    OwnedCode<char> utf8;
-    OwnedCode<std::uint16_t> utf16;
+    OwnedCode<char> utf8, utf8Anchored;
+    OwnedCode<std::uint16_t> utf16, utf16Anchored;
 };
 
 Pattern::Pattern(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
@@ -213,7 +216,9 @@ std::unique_ptr<Pattern> Pattern::Compile(std::string_view findUtf8, const Patte
     int code = 0;
     PCRE2_SIZE offset = 0;
     compiled->utf8 = CompileWidth<char>(text, CompileOptions(options), code, offset);
-    if (!compiled->utf8) {
+    compiled->utf8Anchored =
+        CompileWidth<char>(text, CompileOptions(options) | PCRE2_ANCHORED, code, offset);
+    if (!compiled->utf8 || !compiled->utf8Anchored) {
         error.message = ErrorMessage(code);
         error.position = CharacterAt(findUtf8, options, offset);
         return nullptr;
@@ -227,7 +232,9 @@ std::unique_ptr<Pattern> Pattern::Compile(std::string_view findUtf8, const Patte
                                               static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
     }
     compiled->utf16 = CompileWidth<std::uint16_t>(units, CompileOptions(options), code, offset);
-    if (!compiled->utf16) {
+    compiled->utf16Anchored =
+        CompileWidth<std::uint16_t>(units, CompileOptions(options) | PCRE2_ANCHORED, code, offset);
+    if (!compiled->utf16 || !compiled->utf16Anchored) {
         error.message = ErrorMessage(code);
         error.position = 1;
         return nullptr;
@@ -258,6 +265,7 @@ template <typename Unit>
 struct PatternSearch<Unit>::State {
     using Lib = Pcre2<Unit>;
     const typename Lib::Code* code = nullptr;
+    const typename Lib::Code* anchored = nullptr;
     typename Owned<Unit, typename Lib::MatchContext>::Pointer context;
     typename Owned<Unit, typename Lib::JitStack>::Pointer stack;
     typename Owned<Unit, typename Lib::MatchData>::Pointer data;
@@ -265,18 +273,19 @@ struct PatternSearch<Unit>::State {
 };
 
 namespace {
-const pcre2_code_8* CodeOf(const Pattern::Compiled& compiled, char*) {
-    return compiled.utf8.get();
+const pcre2_code_8* CodeOf(const Pattern::Compiled& compiled, char*, bool anchored) {
+    return anchored ? compiled.utf8Anchored.get() : compiled.utf8.get();
 }
-const pcre2_code_16* CodeOf(const Pattern::Compiled& compiled, std::uint16_t*) {
-    return compiled.utf16.get();
+const pcre2_code_16* CodeOf(const Pattern::Compiled& compiled, std::uint16_t*, bool anchored) {
+    return anchored ? compiled.utf16Anchored.get() : compiled.utf16.get();
 }
 }  // namespace
 
 template <typename Unit>
 PatternSearch<Unit>::PatternSearch(const Pattern& pattern) : state_(std::make_unique<State>()) {
     using Lib = Pcre2<Unit>;
-    state_->code = CodeOf(pattern.compiled(), static_cast<Unit*>(nullptr));
+    state_->code = CodeOf(pattern.compiled(), static_cast<Unit*>(nullptr), false);
+    state_->anchored = CodeOf(pattern.compiled(), static_cast<Unit*>(nullptr), true);
     state_->context.reset(Lib::NewMatchContext());
     Lib::SetLimits(state_->context.get());
     state_->stack.reset(Lib::NewJitStack());
@@ -293,10 +302,10 @@ SearchResult PatternSearch<Unit>::Find(const Unit* subject, std::size_t length, 
                                        bool moreToCome, SearchFlags flags) {
     std::uint32_t options = 0;
     if (moreToCome) options |= PCRE2_PARTIAL_HARD;
-    if (flags != SearchFlags::None) options |= PCRE2_ANCHORED;
     if (flags == SearchFlags::NonEmptyAnchored) options |= PCRE2_NOTEMPTY_ATSTART;
-    const int result = Pcre2<Unit>::Match(state_->code, subject, length, from, options,
-                                          state_->data.get(), state_->context.get());
+    const auto* code = flags == SearchFlags::None ? state_->code : state_->anchored;
+    const int result = Pcre2<Unit>::Match(code, subject, length, from, options, state_->data.get(),
+                                          state_->context.get());
     // Past an invalid sequence PCRE2 10.42 starts a fragment afresh and may report an
     // anchored match there: anchored means at from, nowhere else.
     if ((result >= 0 || result == PCRE2_ERROR_PARTIAL) && flags != SearchFlags::None &&
