@@ -22,10 +22,13 @@ void Report(const Text& path, FileProblem problem) {
 struct Walk {
     Walk(std::string_view find, std::string_view replacement, MatchMode mode,
          const PatternOptions& options) {
-        PatternError error;
-        if (options.Any() && PatternRule::Prepare(find, replacement, options, rule, error)) {
+        if (options.Any()) {
+            // The run has checked the texts. Should they still be refused here, the rule
+            // matches nothing: a pattern never falls back to a literal text.
+            PatternError error;
+            if (!PatternRule::Prepare(find, replacement, options, rule, error)) rule.pattern.reset();
             rewriter = std::make_unique<FileRewriter>(rule);
-        } else {  // (a pattern that does not compile never gets here: the run checks first)
+        } else {
             rewriter = std::make_unique<FileRewriter>(find, replacement, mode);
         }
         rewriter->SetDryRun(dryRunSetting);
