@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text_encoding.h"
 
 namespace {
@@ -103,8 +107,9 @@ void PatternReplacer::Start() {
     textStart_ = skip_;
     windowOffset_ = 0;
     emitted_ = 0;
-    wide_.clear();
-    wideAt_.assign(1, static_cast<std::uint32_t>(skip_));
+    wideUnits_ = 0;
+    blockAt_.clear();
+    twoBytes_.clear();
     decoded_ = skip_;
     searchFrom_ = 0;
     retryNonEmpty_ = false;
@@ -135,7 +140,7 @@ void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output)
             Search(*search8_, raw_.data() + textStart_, CompleteUtf8End(last) - textStart_, last);
         } else {
             DecodeWide(last);
-            Search(*search16_, wide_.data(), wide_.size(), last);
+            Search(*search16_, wide_.get(), wideUnits_, last);
         }
     }
     if (failure_ != StreamFailure::None) return;
@@ -161,54 +166,78 @@ std::size_t PatternReplacer::CompleteUtf8End(bool last) const {
     return rawUsed_;
 }
 
+void PatternReplacer::ReserveWide(std::size_t more) {
+    if (wideUnits_ + more <= wideCapacity_) return;
+    const std::size_t capacity = std::max(wideCapacity_ * 2, wideUnits_ + more);
+    std::unique_ptr<std::uint16_t[]> grown(new std::uint16_t[capacity]);
+    if (wideUnits_ > 0) std::memcpy(grown.get(), wide_.get(), wideUnits_ * sizeof(std::uint16_t));
+    wide_ = std::move(grown);
+    wideCapacity_ = capacity;
+}
+
 void PatternReplacer::DecodeWide(bool last) {
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
-    // Written through pointers into room made once: at most one unit per byte.
-    std::size_t units = wide_.size();
-    wide_.resize(units + (rawUsed_ - decoded_));
-    std::uint16_t* wide = wide_.data();
+    ReserveWide(rawUsed_ - decoded_);  // at most one unit per byte
+    std::uint16_t* wide = wide_.get();
+    std::size_t units = wideUnits_;
+    std::size_t i = decoded_;
     if (units_ == TextUnits::Ansi) {
-        wideAt_.resize(units + 1 + (rawUsed_ - decoded_));
-        std::uint32_t* at = wideAt_.data();
-        std::size_t i = decoded_;
         while (i < rawUsed_) {
             const unsigned char byte = raw[i];
+            // A lead byte at the window's end waits for its trail byte.
+            if (IsAnsiLeadByte(byte) && i + 1 == rawUsed_ && !last) break;
+            if ((units & 63) == 0) {
+                blockAt_.push_back(static_cast<std::uint32_t>(i));
+                twoBytes_.push_back(0);
+            }
             if (byte < 0x80) {  // most text: one byte, one unit
-                wide[units] = byte;
-                at[++units] = static_cast<std::uint32_t>(++i);
+#if defined(__SSE2__)
+                // Sixteen ASCII bytes at once, within one block of 64 units.
+                if (i + 16 <= rawUsed_ && (units & 63) <= 48) {
+                    const __m128i bytes =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+                    if (_mm_movemask_epi8(bytes) == 0) {
+                        const __m128i zero = _mm_setzero_si128();
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + units),
+                                         _mm_unpacklo_epi8(bytes, zero));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + units + 8),
+                                         _mm_unpackhi_epi8(bytes, zero));
+                        units += 16;
+                        i += 16;
+                        continue;
+                    }
+                }
+#endif
+                wide[units++] = byte;
+                ++i;
                 continue;
             }
-            std::size_t length = 1;
             std::uint16_t unit;
-            if (IsAnsiLeadByte(byte) && i + 1 == rawUsed_ && !last) break;
             if (IsAnsiLeadByte(byte) && i + 1 < rawUsed_ && IsAnsiTrailByte(raw[i + 1])) {
-                length = 2;
                 unit = ansiTable_[byte << 8 | raw[i + 1]];
+                twoBytes_.back() |= std::uint64_t{1} << (units & 63);
+                i += 2;
             } else {
                 unit = ansiTable_[byte];
+                i += 1;
             }
-            wide[units] = unit == 0 ? kInvalidUnit : unit;
-            i += length;
-            at[++units] = static_cast<std::uint32_t>(i);
+            wide[units++] = unit == 0 ? kInvalidUnit : unit;
         }
-        decoded_ = i;
-        wide_.resize(units);
-        wideAt_.resize(units + 1);
-        return;
-    }
-    const bool bigEndian = units_ == TextUnits::Utf16Be;
-    std::size_t i = decoded_;
-    for (; i + 2 <= rawUsed_; i += 2) {
-        const std::uint16_t unit = bigEndian ? static_cast<std::uint16_t>(raw[i] << 8 | raw[i + 1])
-                                             : static_cast<std::uint16_t>(raw[i + 1] << 8 | raw[i]);
-        // A pair cut by the window's end waits whole, so that `.` takes it whole.
-        if (!last && IsHighSurrogate(unit) && i + 4 > rawUsed_) break;
-        const bool loneLow = IsLowSurrogate(unit) && !IsHighSurrogate(previousUnit_);
-        previousUnit_ = unit;
-        wide[units++] = loneLow ? kInvalidUnit : unit;
+    } else {
+        const bool bigEndian = units_ == TextUnits::Utf16Be;
+        for (; i + 2 <= rawUsed_; i += 2) {
+            const std::uint16_t unit = bigEndian
+                                           ? static_cast<std::uint16_t>(raw[i] << 8 | raw[i + 1])
+                                           : static_cast<std::uint16_t>(raw[i + 1] << 8 | raw[i]);
+            // A pair cut by the window's end waits whole, so that `.` takes it whole.
+            if (!last && IsHighSurrogate(unit) && i + 4 > rawUsed_) break;
+            const bool loneLow = IsLowSurrogate(unit) && !IsHighSurrogate(previousUnit_);
+            previousUnit_ = unit;
+            wide[units++] = loneLow ? kInvalidUnit : unit;
+        }
     }
     decoded_ = i;
-    wide_.resize(units);
+    wideUnits_ = units;
 }
 
 std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
@@ -221,7 +250,10 @@ std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
         case TextUnits::Ansi:
             break;
     }
-    return wideAt_[unit];
+    const std::size_t block = unit >> 6;
+    if (block >= blockAt_.size()) return decoded_;  // the end, at a block's edge
+    const std::uint64_t before = twoBytes_[block] & ((std::uint64_t{1} << (unit & 63)) - 1);
+    return blockAt_[block] + (unit & 63) + static_cast<std::size_t>(__builtin_popcountll(before));
 }
 
 template <typename Unit>
@@ -360,7 +392,8 @@ void PatternReplacer::Flush() {
 // Drops the window's front that no later search can look at, after the output has taken it.
 void PatternReplacer::Trim() {
     if (rawUsed_ < textStart_) return;  // still inside the BOM
-    const std::size_t keepUnit = searchFrom_ > context_ ? searchFrom_ - context_ : 0;
+    std::size_t keepUnit = searchFrom_ > context_ ? searchFrom_ - context_ : 0;
+    if (units_ == TextUnits::Ansi) keepUnit &= ~std::size_t{63};  // whole blocks
     const std::size_t cut = std::min(ByteOf(keepUnit), rawUsed_);
     if (cut == 0) return;
     EmitUnchangedTo(cut);
@@ -370,11 +403,15 @@ void PatternReplacer::Trim() {
     emitted_ -= cut;
     textStart_ = 0;
     if (units_ != TextUnits::Utf8) {
-        wide_.erase(wide_.begin(), wide_.begin() + static_cast<std::ptrdiff_t>(keepUnit));
+        std::memmove(wide_.get(), wide_.get() + keepUnit,
+                     (wideUnits_ - keepUnit) * sizeof(std::uint16_t));
+        wideUnits_ -= keepUnit;
         decoded_ -= cut;
         if (units_ == TextUnits::Ansi) {
-            wideAt_.erase(wideAt_.begin(), wideAt_.begin() + static_cast<std::ptrdiff_t>(keepUnit));
-            for (std::uint32_t& at : wideAt_) at -= static_cast<std::uint32_t>(cut);
+            const auto blocks = static_cast<std::ptrdiff_t>(keepUnit >> 6);
+            blockAt_.erase(blockAt_.begin(), blockAt_.begin() + blocks);
+            twoBytes_.erase(twoBytes_.begin(), twoBytes_.begin() + blocks);
+            for (std::uint32_t& at : blockAt_) at -= static_cast<std::uint32_t>(cut);
         }
     }
     searchFrom_ -= keepUnit;

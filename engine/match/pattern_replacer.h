@@ -62,6 +62,7 @@ class PatternReplacer : public ChunkReplacer {
     template <typename Unit>
     void Replace(const PatternSearch<Unit>& search);
     void DecodeWide(bool last);
+    void ReserveWide(std::size_t more);
     std::size_t CompleteUtf8End(bool last) const;
     std::size_t ByteOf(std::size_t unit) const;
     void EmitUnchangedTo(std::size_t rawIndex);
@@ -81,17 +82,23 @@ class PatternReplacer : public ChunkReplacer {
     std::unique_ptr<PatternSearch<char>> search8_;
     std::unique_ptr<PatternSearch<std::uint16_t>> search16_;
 
-    std::string raw_;                    // the window: the file's own bytes
-    std::size_t rawUsed_ = 0;            // bytes of raw_ that hold the stream
-    std::size_t textStart_ = 0;          // where the text begins in raw_ (after a BOM)
-    std::uint64_t windowOffset_ = 0;     // stream offset of raw_[0]
-    std::size_t emitted_ = 0;            // raw_ bytes before this are dealt with
-    std::vector<std::uint16_t> wide_;    // UTF-16 and ANSI: the window's text as UTF-16 units
-    std::vector<std::uint32_t> wideAt_;  // ANSI: where each unit begins in raw_, and the end
-    std::size_t decoded_ = 0;            // raw_ bytes decoded into wide_
-    std::uint16_t previousUnit_ = 0;     // UTF-16: the last unit decoded, as the file has it
-    std::size_t searchFrom_ = 0;         // the unit where the search goes on
-    bool retryNonEmpty_ = false;         // an empty match was replaced at searchFrom_
+    std::string raw_;                 // the window: the file's own bytes
+    std::size_t rawUsed_ = 0;         // bytes of raw_ that hold the stream
+    std::size_t textStart_ = 0;       // where the text begins in raw_ (after a BOM)
+    std::uint64_t windowOffset_ = 0;  // stream offset of raw_[0]
+    std::size_t emitted_ = 0;         // raw_ bytes before this are dealt with
+    // UTF-16 and ANSI: the window's text as UTF-16 units (room that is never zero-filled).
+    std::unique_ptr<std::uint16_t[]> wide_;
+    std::size_t wideUnits_ = 0;
+    std::size_t wideCapacity_ = 0;
+    // ANSI: where each block of 64 units begins in raw_, and which of its units took two bytes
+    // (a bit each), so that a unit's byte offset costs no memory per unit.
+    std::vector<std::uint32_t> blockAt_;
+    std::vector<std::uint64_t> twoBytes_;
+    std::size_t decoded_ = 0;         // raw_ bytes decoded into wide_
+    std::uint16_t previousUnit_ = 0;  // UTF-16: the last unit decoded, as the file has it
+    std::size_t searchFrom_ = 0;      // the unit where the search goes on
+    bool retryNonEmpty_ = false;      // an empty match was replaced at searchFrom_
 
     ReplaceOutput* output_ = nullptr;  // of the chunk in hand
     std::int64_t places_ = 0;
