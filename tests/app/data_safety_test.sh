@@ -85,6 +85,21 @@ check "read-only keeps its mode" [ "$(stat -c %a "$work/perm/ro.txt")" = 444 ]
 check "hard link untouched" [ "$(cat "$work/perm/linked.txt")" = "old old" ]
 check "hard link still shared" [ "$(stat -c %h "$work/perm/linked.txt")" = 2 ]
 
+# The same with a pattern: a link stays a link, read-only and hard-linked files stay as they
+# are, whatever the pattern matches.
+printf 'old text' >"$work/link/b/real.txt"
+chmod 644 "$work/perm/ro.txt"; printf 'old' >"$work/perm/ro.txt"; chmod 444 "$work/perm/ro.txt"
+options="-e"
+out=$(run "$work/link/a" '*.txt' '(o)ld' 'n$1w')
+check "pattern, link: summary" [ "$out" = "$(summary 1 1 1)" ]
+check "pattern, link: target rewritten" [ "$(cat "$work/link/b/real.txt")" = "now text" ]
+check "pattern, link: still a link" [ -L "$work/link/a/link.txt" ]
+out=$(run "$work/perm" '*.txt' 'o+ld' new)
+check "pattern, permissions: summary" [ "$out" = "$(summary 2 0 3)" ]
+check "pattern, read-only untouched" [ "$(cat "$work/perm/ro.txt")" = "old" ]
+check "pattern, hard link untouched" [ "$(cat "$work/perm/linked.txt")" = "old old" ]
+options=""
+
 # Names that code page 936 cannot hold, and a path over 1,000 characters: every file is
 # treated, also when the folder given itself has such a name.
 mkdir -p "$work/names/한국어" "$work/names/창"
