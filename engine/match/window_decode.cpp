@@ -1,0 +1,115 @@
+// The pattern replacer's window as PCRE2 reads it: where the UTF-8 text that can be searched
+// ends, and the UTF-16 units that UTF-16 and GBK text is decoded to, with the way back from a
+// unit to the file's byte.
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "pattern_replacer.h"
+#include "text_encoding.h"
+#include "utf16_units.h"
+
+// Bytes of a UTF-8 sequence cut by the window's end wait for the next chunk.
+std::size_t PatternReplacer::CompleteUtf8End(bool last) const {
+    if (last) return rawUsed_;
+    for (std::size_t back = 1; back <= 3 && back <= rawUsed_ - textStart_; ++back) {
+        const unsigned char byte = static_cast<unsigned char>(raw_[rawUsed_ - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? rawUsed_ - back : rawUsed_;
+    }
+    return rawUsed_;
+}
+
+void PatternReplacer::ReserveWide(std::size_t more) {
+    if (wideUnits_ + more <= wideCapacity_) return;
+    const std::size_t capacity = std::max(wideCapacity_ * 2, wideUnits_ + more);
+    std::unique_ptr<std::uint16_t[]> grown(new std::uint16_t[capacity]);
+    if (wideUnits_ > 0) std::memcpy(grown.get(), wide_.get(), wideUnits_ * sizeof(std::uint16_t));
+    wide_ = std::move(grown);
+    wideCapacity_ = capacity;
+}
+
+void PatternReplacer::DecodeWide(bool last) {
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
+    ReserveWide(rawUsed_ - decoded_);  // at most one unit per byte
+    std::uint16_t* wide = wide_.get();
+    std::size_t units = wideUnits_;
+    std::size_t i = decoded_;
+    if (units_ == TextUnits::Ansi) {
+        while (i < rawUsed_) {
+            const unsigned char byte = raw[i];
+            // A lead byte at the window's end waits for its trail byte.
+            if (IsAnsiLeadByte(byte) && i + 1 == rawUsed_ && !last) break;
+            if ((units & 63) == 0) {
+                blockAt_.push_back(static_cast<std::uint32_t>(i));
+                twoBytes_.push_back(0);
+            }
+            if (byte < 0x80) {  // most text: one byte, one unit
+#if defined(__SSE2__)
+                // Sixteen ASCII bytes at once, within one block of 64 units.
+                if (i + 16 <= rawUsed_ && (units & 63) <= 48) {
+                    const __m128i bytes =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+                    if (_mm_movemask_epi8(bytes) == 0) {
+                        const __m128i zero = _mm_setzero_si128();
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + units),
+                                         _mm_unpacklo_epi8(bytes, zero));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + units + 8),
+                                         _mm_unpackhi_epi8(bytes, zero));
+                        units += 16;
+                        i += 16;
+                        continue;
+                    }
+                }
+#endif
+                wide[units++] = byte;
+                ++i;
+                continue;
+            }
+            std::uint16_t unit;
+            if (IsAnsiLeadByte(byte) && i + 1 < rawUsed_ && IsAnsiTrailByte(raw[i + 1])) {
+                unit = ansiTable_[byte << 8 | raw[i + 1]];
+                twoBytes_.back() |= std::uint64_t{1} << (units & 63);
+                i += 2;
+            } else {
+                unit = ansiTable_[byte];
+                i += 1;
+            }
+            wide[units++] = unit == 0 ? kInvalidUnit : unit;
+        }
+    } else {
+        const bool bigEndian = units_ == TextUnits::Utf16Be;
+        for (; i + 2 <= rawUsed_; i += 2) {
+            const std::uint16_t unit = bigEndian
+                                           ? static_cast<std::uint16_t>(raw[i] << 8 | raw[i + 1])
+                                           : static_cast<std::uint16_t>(raw[i + 1] << 8 | raw[i]);
+            // A pair cut by the window's end waits whole, so that `.` takes it whole.
+            if (!last && IsHighSurrogate(unit) && i + 4 > rawUsed_) break;
+            const bool loneLow = IsLowSurrogate(unit) && !IsHighSurrogate(previousUnit_);
+            previousUnit_ = unit;
+            wide[units++] = loneLow ? kInvalidUnit : unit;
+        }
+    }
+    decoded_ = i;
+    wideUnits_ = units;
+}
+
+std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
+    switch (units_) {
+        case TextUnits::Utf8:
+            return textStart_ + unit;
+        case TextUnits::Utf16Le:
+        case TextUnits::Utf16Be:
+            return textStart_ + 2 * unit;
+        case TextUnits::Ansi:
+            break;
+    }
+    const std::size_t block = unit >> 6;
+    if (block >= blockAt_.size()) return decoded_;  // the end, at a block's edge
+    const std::uint64_t before = twoBytes_[block] & ((std::uint64_t{1} << (unit & 63)) - 1);
+    return blockAt_[block] + (unit & 63) + static_cast<std::size_t>(__builtin_popcountll(before));
+}
