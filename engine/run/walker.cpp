@@ -26,7 +26,8 @@ struct Walk {
             // The run has checked the texts. Should they still be refused here, the rule
             // matches nothing: a pattern never falls back to a literal text.
             PatternError error;
-            if (!PatternRule::Prepare(find, replacement, options, rule, error)) rule.pattern.reset();
+            if (!PatternRule::Prepare(find, replacement, options, rule, error))
+                rule.pattern.reset();
             rewriter = std::make_unique<FileRewriter>(rule);
         } else {
             rewriter = std::make_unique<FileRewriter>(find, replacement, mode);
