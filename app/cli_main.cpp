@@ -72,7 +72,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 the run went to its end and every file holding FIND was rewritten;\n"
     "3 it went to its end, but a matching file could not be read or a file holding FIND could\n"
-    "not be rewritten (named on standard error); 1 it was stopped; 2 wrong arguments;\n"
+    "not be rewritten (named on standard error); 1 it was stopped; 2 wrong arguments, no\n"
+    "such FOLDER, or an invalid pattern or replacement (nothing was touched);\n"
     "130 ended by a second Ctrl+C. --undo: 0 every file was put back, 3 a file was left as\n"
     "it is (named on standard error), 2 there is no run to undo.\n";
 
@@ -336,6 +337,13 @@ int main(int argc, char** argv) {
     } else {
         inputs.find = argv[operands[2]];
         inputs.replacement = argv[operands[3]];
+    }
+    // A folder that is not there (a typo, a file, a drive not mounted) is no empty run: a
+    // script must not take three zeros for "nothing to replace".
+    if (!IsFolder(inputs.folder)) {
+        std::fprintf(stderr, "brennic-cli: no such folder: %s\n",
+                     NarrowFromUtf8(inputs.folder.c_str()).c_str());
+        return kExitUsage;
     }
     PatternError patternError;
     if (!CheckPattern(inputs, patternError)) {

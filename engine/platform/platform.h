@@ -200,6 +200,8 @@ void SetFlushBeforeReplace(bool flush);
 bool FlushBeforeReplace();
 
 bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity);
+// Whether path names a folder (or a link to one); false for an empty path, a file, nothing.
+bool IsFolder(const Text& path);
 
 // ---- The undo folder of a run -----------------------------------------------------------
 

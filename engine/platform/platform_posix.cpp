@@ -145,6 +145,11 @@ bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity) {
     return true;
 }
 
+bool IsFolder(const Text& path) {
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 void PlatformPumpMessages() {}
 
 void PlatformSleep(unsigned milliseconds) {

@@ -205,6 +205,12 @@ bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity) {
     return true;
 }
 
+bool IsFolder(const Text& path) {
+    if (path.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 void PlatformPumpMessages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {

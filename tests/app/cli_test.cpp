@@ -371,6 +371,16 @@ TEST(Cli, WrongArgumentsExitWithStatusTwoAndTouchNothing) {
         EXPECT_EQ(RunCli(arguments).status, 2) << arguments;
     }
     EXPECT_EQ(tree.Read("a.txt"), "old");
+    // A FOLDER that is not there, or is a file, or is empty, is no run over nothing.
+    for (const std::string& missing :
+         {Quote(tree.Path("no-such-folder")), Quote(tree.Path("a.txt")), std::string("\"\"")}) {
+        std::string errors;
+        const Outcome o = RunCli(missing + " \"*.txt\" old new", &errors);
+        EXPECT_EQ(o.status, 2) << missing;
+        EXPECT_NE(errors.find("no such folder"), std::string::npos) << missing << ": " << errors;
+        EXPECT_EQ(o.out, "") << missing;
+    }
+    EXPECT_EQ(tree.Read("a.txt"), "old");
     const Outcome help = RunCli("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("FOLDER PATTERN FIND REPLACE"), std::string::npos);
