@@ -3,6 +3,7 @@
 // abort guard around writes.
 #include <atomic>
 #include <utility>
+#include <vector>
 
 #include "platform_internal.h"
 
@@ -94,6 +95,22 @@ bool WriteWholeFile(const Text& path, std::string_view bytes) {
     TemporaryHandle temporary = CreateTemporaryFor(*source);
     if (!temporary || !WriteTemporary(*temporary, bytes)) return false;
     return SwapIntoPlace(*source, std::move(temporary), nullptr) == FileProblem::None;
+}
+
+const std::uint16_t* AnsiCodePageTable() {
+    static const std::vector<std::uint16_t> table = [] {
+        std::vector<std::uint16_t> built(65536, 0);
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char single = static_cast<char>(byte);
+            built[static_cast<std::size_t>(byte)] = PlatformDecodeAnsi(&single, 1);
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {static_cast<char>(byte), static_cast<char>(trail)};
+                built[static_cast<std::size_t>(byte << 8 | trail)] = PlatformDecodeAnsi(pair, 2);
+            }
+        }
+        return built;
+    }();
+    return table.data();
 }
 
 void SetFlushBeforeReplace(bool flush) {

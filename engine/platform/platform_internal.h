@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform.h"
@@ -15,6 +16,10 @@ std::size_t CharacterLength(std::string_view text, std::size_t index);
 bool PlatformOpenSearch(const Text& pathPattern, SearchState& state, FolderEntry& entry);
 // The next entry of an open search; false at its end.
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry);
+
+// One character of the ANSI code page (one byte, or a lead and a trail byte) as its UTF-16
+// unit; 0 where the code page has none (or none in the first plane).
+std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length);
 
 void PlatformPumpMessages();
 void PlatformSleep(unsigned milliseconds);

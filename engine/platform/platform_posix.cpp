@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 #include "platform_internal.h"
 #include "wildcard.h"
 
@@ -67,37 +65,22 @@ bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
     return ok;
 }
 
-const std::uint16_t* AnsiCodePageTable() {
-    static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> built(65536, 0);
-        iconv_t convert = ::iconv_open("UTF-16LE", "CP936");
-        if (convert == reinterpret_cast<iconv_t>(-1)) return built;
-        auto decode = [&](const char* bytes, std::size_t length) -> std::uint16_t {
-            ::iconv(convert, nullptr, nullptr, nullptr, nullptr);
-            char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
-            char out[8];
-            char* from = in;
-            char* to = out;
-            std::size_t fromLeft = length, toLeft = sizeof out;
-            if (::iconv(convert, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1) ||
-                fromLeft != 0 || sizeof out - toLeft != 2) {
-                return 0;  // none, or outside the first plane
-            }
-            return static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) |
-                                              static_cast<unsigned char>(out[1]) << 8);
-        };
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            const char single = static_cast<char>(byte);
-            built[static_cast<std::size_t>(byte)] = decode(&single, 1);
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = {static_cast<char>(byte), static_cast<char>(trail)};
-                built[static_cast<std::size_t>(byte << 8 | trail)] = decode(pair, 2);
-            }
-        }
-        ::iconv_close(convert);
-        return built;
-    }();
-    return table.data();
+std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
+    // Opened once: the table asks for every character of the code page in a row.
+    static const iconv_t convert = ::iconv_open("UTF-16LE", "CP936");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return 0;
+    ::iconv(convert, nullptr, nullptr, nullptr, nullptr);
+    char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
+    char out[8];
+    char* from = in;
+    char* to = out;
+    std::size_t fromLeft = length, toLeft = sizeof out;
+    if (::iconv(convert, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1) ||
+        fromLeft != 0 || sizeof out - toLeft != 2) {
+        return 0;  // none, or outside the first plane
+    }
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) |
+                                      static_cast<unsigned char>(out[1]) << 8);
 }
 
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {

@@ -1,8 +1,6 @@
 // Windows side of the platform layer (the POSIX side is platform_posix.cpp): paths, the folder
 // search and the pump; the file services are in file_io_win32.cpp. Texts are bytes of the
 // ANSI code page, as the user typed them.
-#include <vector>
-
 #include "platform_win32.h"
 
 #include "platform_internal.h"
@@ -123,26 +121,11 @@ bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
     return !usedDefault;
 }
 
-const std::uint16_t* AnsiCodePageTable() {
-    static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> built(65536, 0);
-        auto decode = [](const char* bytes, int length) -> std::uint16_t {
-            wchar_t wide[4];
-            const int units =
-                MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, length, wide, 4);
-            return units == 1 ? static_cast<std::uint16_t>(wide[0]) : 0;
-        };
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            const char single = static_cast<char>(byte);
-            built[static_cast<std::size_t>(byte)] = decode(&single, 1);
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = {static_cast<char>(byte), static_cast<char>(trail)};
-                built[static_cast<std::size_t>(byte << 8 | trail)] = decode(pair, 2);
-            }
-        }
-        return built;
-    }();
-    return table.data();
+std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
+    wchar_t wide[4];
+    const int units =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), wide, 4);
+    return units == 1 ? static_cast<std::uint16_t>(wide[0]) : 0;
 }
 
 namespace {

@@ -29,15 +29,7 @@ TEST_F(Window, ThePatternBoxesStandInFreeSpaceOutsideTheTabCycle) {
         EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "off at each start";
     }
     // No control overlaps another, the new ones included.
-    for (int a = k标签1; a <= kWholeWords; ++a) {
-        for (int b = a + 1; b <= kWholeWords; ++b) {
-            RECT ra, rb, both;
-            GetWindowRect(ControlHandle(static_cast<ControlId>(a)), &ra);
-            GetWindowRect(ControlHandle(static_cast<ControlId>(b)), &rb);
-            if (a == kTbf) ra.bottom = ra.top + 20;  // its list is dropped down only on demand
-            EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << a << " and " << b;
-        }
-    }
+    ExpectNoOverlaps(k标签1, kWholeWords);
     // Tab still walks only the nineteen controls' stops: from the last back to the first.
     SetFocus(ControlHandle(kTb2));
     PressKey(VK_TAB);

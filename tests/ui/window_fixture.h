@@ -80,6 +80,20 @@ inline std::wstring ClassOf(HWND window) {
     return buffer;
 }
 
+// No two controls of the ids first to last overlap (the combo box counted at its closed
+// height: its list drops down only on demand).
+inline void ExpectNoOverlaps(int first, int last) {
+    for (int a = first; a <= last; ++a) {
+        for (int b = a + 1; b <= last; ++b) {
+            RECT ra, rb, both;
+            GetWindowRect(ControlHandle(static_cast<ControlId>(a)), &ra);
+            GetWindowRect(ControlHandle(static_cast<ControlId>(b)), &rb);
+            if (a == kTbf) ra.bottom = ra.top + 20;
+            EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << a << " and " << b;
+        }
+    }
+}
+
 // Waits on its own thread for summary boxes, keeps their texts and closes each with OK.
 class SummaryBoxCloser {
   public:

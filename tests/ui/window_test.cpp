@@ -97,16 +97,7 @@ TEST_F(Window, WindowMatchesTheLayout) {
     EXPECT_EQ(SendMessageW(ControlHandle(kMatchByEncoding), BM_GETCHECK, 0, 0), BST_UNCHECKED)
         << "text mode is off at each start";
     // No control overlaps another.
-    constexpr int kFirst = k标签1, kLast = kUndo;
-    for (int a = kFirst; a <= kLast; ++a) {
-        for (int b = a + 1; b <= kLast; ++b) {
-            RECT ra, rb, both;
-            GetWindowRect(ControlHandle(static_cast<ControlId>(a)), &ra);
-            GetWindowRect(ControlHandle(static_cast<ControlId>(b)), &rb);
-            if (a == kTbf) ra.bottom = ra.top + 20;  // its list is dropped down only on demand
-            EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << a << " and " << b;
-        }
-    }
+    ExpectNoOverlaps(k标签1, kUndo);
     HFONT guiFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(ControlHandle(kTb1), WM_GETFONT, 0, 0)),
               guiFont);
