@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "platform.h"
 #include "run_state.h"
+#include "text_encoding.h"
 #include "walker.h"
 
 #if !defined(_WIN32)
@@ -300,6 +301,38 @@ TEST(WholeFiles, WriteRefusesAnEmptyPathAndCreatesAMissingFile) {
     tree.MakeReadOnly("new.txt");
     EXPECT_FALSE(WriteWholeFile(tree.Path("new.txt"), "refused"));
     EXPECT_EQ(tree.Read("new.txt"), "again");
+}
+
+// A pattern rewrite goes through the same check before the swap: a file another program
+// put in place meanwhile (UTF-8, UTF-16 or GBK) keeps that program's content.
+TEST_F(Rewrite, APatternRewriteKeepsAFileChangedBeforeItsSwap) {
+    std::string utf16, gbk;
+    SpellUtf16(u8"旧公司 2019", false, utf16);
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"旧公司 2019", gbk));
+    for (const std::string& content : {std::string(u8"旧公司 2019"), "\xFF\xFE" + utf16, gbk}) {
+        TempTree fresh;
+        fresh.File("a.txt", content);
+        bool changed = false;
+        SetBeforeReplaceHook(
+            [&](const Text& target) { changed = changed || ReplaceByOtherFile(target, "theirs"); });
+        ResetRunState();
+        PatternOptions options;
+        options.regex = true;
+        ReplaceInFolder(fresh.Root() + "*.txt", u8"20(\\d\\d)", u8"20$1!", true, MatchMode::Unicode,
+                        options);
+        SetBeforeReplaceHook(nullptr);
+        EXPECT_EQ(PlacesReplaced(), 1) << "its match was counted";
+        if (changed) {
+            EXPECT_EQ(fresh.Read("a.txt"), "theirs");
+            EXPECT_EQ(FilesReplaced(), 0);
+        } else {
+            // Windows refused the other program's rename while the file was open for the
+            // rewrite: nothing of theirs was lost, and the rewrite went through.
+            EXPECT_EQ(FilesReplaced(), 1);
+            EXPECT_NE(fresh.Read("a.txt"), content);
+        }
+        EXPECT_EQ(fresh.EntryCount(""), 1) << "no temporary file stays behind";
+    }
 }
 
 }  // namespace
