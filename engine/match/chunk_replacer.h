@@ -41,6 +41,12 @@ class ChunkReplacer {
     virtual void Consume(std::size_t got, bool last, ReplaceOutput& output) = 0;
 
     virtual std::int64_t places() const = 0;
+    // A run of several pairs: how many pairs, and the places of each (all of them are the
+    // first pair's when there is one).
+    virtual std::size_t pairCount() const { return 1; }
+    virtual std::int64_t placesOf(std::size_t pair) const { return pair == 0 ? places() : 0; }
+    // Occurrences of the bytes passed over because they would cut a character.
+    virtual std::int64_t passedOver() const { return 0; }
     // After the last chunk: the bytes of the last window (the stream's end, at most a few
     // chunks) and the stream offset where they begin.
     virtual std::string_view lastWindow() const = 0;

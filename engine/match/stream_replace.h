@@ -40,8 +40,7 @@ class StreamReplacer : public ChunkReplacer {
     void Consume(std::size_t got, bool last, ReplaceOutput& output) override;
 
     std::int64_t places() const override { return places_; }
-    // Occurrences of the bytes passed over because they cut a character.
-    std::int64_t passedOver() const { return passedOver_; }
+    std::int64_t passedOver() const override { return passedOver_; }
     // Whether output was given up (Begin or Write answered false).
     bool outputRefused() const { return places_ > 0 && !writing_; }
     // After the last chunk: the bytes of the last window (the stream's end, up to a chunk and

@@ -18,6 +18,12 @@ using Bytes = std::string;
 // Byte-string positions and lengths are 64-bit so that files over 2 GiB are handled.
 using Position = std::int64_t;
 
+// One find text and what replaces it. A run replaces one pair or several in one pass.
+struct TextPair {
+    Text find;
+    Text replacement;
+};
+
 int TextLength(std::string_view text);
 Position BytesLength(std::string_view bytes);
 Text TextLeft(std::string_view text, int count);

@@ -221,3 +221,40 @@ bool SpellUtf16(std::string_view utf8, bool bigEndian, std::string& bytes) {
     }
     return true;
 }
+
+// From target back to the last byte that cannot lead a pair (below 0x81, or 0xFF): from there
+// every byte can lead, and each one that does is followed by a byte that can trail it, so the
+// characters go in pairs and the parity of the distance tells.
+std::size_t AnsiCharacterStartFrom(std::string_view text, std::size_t knownStart,
+                                   std::size_t target) {
+    if (target <= knownStart) return knownStart;  // inside the character before it
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t start = target;
+#if defined(__SSE2__)
+    // Runs of Chinese text: sixteen bytes at a time while every one of them can lead (0x81 to
+    // 0xFE are -127 to -2 as signed bytes).
+    const __m128i belowLead = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i aboveLead = _mm_set1_epi8(static_cast<char>(0xFF));
+    while (start >= knownStart + 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start - 16));
+        const __m128i lead =
+            _mm_and_si128(_mm_cmpgt_epi8(v, belowLead), _mm_cmplt_epi8(v, aboveLead));
+        if (_mm_movemask_epi8(lead) != 0xFFFF) break;
+        start -= 16;
+    }
+#endif
+    // Eight bytes at a time where SSE2 is missing, and for the rest (0x81 to 0xFE: all have
+    // the top bit, none is 0x80 or 0xFF).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    while (start >= knownStart + 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + start - 8, 8);
+        if ((word & kHighs) != kHighs || hasZeroByte(word ^ kHighs) || hasZeroByte(~word)) break;
+        start -= 8;
+    }
+    while (start > knownStart && IsAnsiLeadByte(bytes[start - 1])) --start;
+    if ((target - start) % 2 == 0) return target;
+    // target is the second byte of a pair, unless its byte cannot trail one.
+    return target < text.size() && IsAnsiTrailByte(bytes[target]) ? target + 1 : target;
+}

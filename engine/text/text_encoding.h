@@ -43,6 +43,13 @@ inline std::size_t AnsiCharacterLength(std::string_view text, std::size_t index)
                : 1;
 }
 
+// The first ANSI character start at or after target in bytes[0, size), given a position
+// knownStart <= target known to begin a character. The scan goes back from target to the last
+// byte that cannot lead a pair (a character begins right after it), never past knownStart; in
+// text that is a line end, a space or the last match, close by.
+std::size_t AnsiCharacterStartFrom(std::string_view bytes, std::size_t knownStart,
+                                   std::size_t target);
+
 // Tells, chunk by chunk, whether a stream is valid UTF-8 and whether it is plain ASCII. A
 // sequence cut by a chunk edge is completed by the next chunk.
 class Utf8Check {

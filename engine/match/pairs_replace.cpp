@@ -1,0 +1,170 @@
+// Replace-all of several literal pairs over a stream of chunks.
+#include "pairs_replace.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text_encoding.h"
+
+namespace {
+
+// Unchanged stretches at least this long go out straight from the window.
+constexpr std::size_t kDirectWrite = 64u << 10;
+
+}  // namespace
+
+PairsReplacer::PairsReplacer(const std::vector<TextPair>& pairs, std::size_t chunk,
+                             MatchBoundary boundary)
+    : pairs_(pairs),
+      automaton_(pairs_),
+      chunk_(chunk > 0 ? chunk : 1),
+      boundary_(boundary),
+      findEndsInLeadByte_(pairs_.size(), 0),
+      pairPlaces_(pairs_.size(), 0) {
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const std::string& find = pairs_[p].find;
+        for (std::size_t i = 0; i < find.size();) {
+            const std::size_t length = AnsiCharacterLength(find, i);
+            findEndsInLeadByte_[p] =
+                length == 1 && IsAnsiLeadByte(static_cast<unsigned char>(find[i]));
+            i += length;
+        }
+    }
+}
+
+void PairsReplacer::Start() {
+    carried_ = 0;
+    out_.clear();
+    windowOffset_ = 0;
+    places_ = 0;
+    std::fill(pairPlaces_.begin(), pairPlaces_.end(), 0);
+    passedOver_ = 0;
+    characterStart_ = 0;
+    characterHint_ = 0;
+    writing_ = false;
+    lastWindow_ = std::string_view();
+    lastWindowOffset_ = 0;
+}
+
+char* PairsReplacer::ReadSpace() {
+    // Room for what a chunk may leave undecided: a match not yet complete, and the byte after
+    // it that tells whether its last character is whole.
+    if (!window_) window_.reset(new char[automaton_.longestFind() + 1 + chunk_]);
+    return window_.get() + carried_;
+}
+
+void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
+    char* window = window_.get();
+    const std::size_t length = carried_ + got;
+    const std::string_view haystack(window, length);
+    // ANSI characters: a match is judged with the byte after it in view.
+    const std::size_t end =
+        boundary_ == MatchBoundary::AnsiCharacter && !last && length > 0 ? length - 1 : length;
+    std::size_t done = 0;  // bytes of the window dealt with
+    std::size_t undecided = end;
+    Match match;
+    while (FindNext(haystack, done, end, last, match, undecided)) {
+        if (places_ == 0) {
+            // The bytes in front of this window are gone from memory: the output takes them
+            // from the source.
+            writing_ = output.Begin(windowOffset_);
+        }
+        ++places_;
+        ++pairPlaces_[match.pair];
+        const std::string& replacement = pairs_[match.pair].replacement;
+        Emit(window + done, match.start - done, output);
+        Emit(replacement.data(), replacement.size(), output);
+        done = match.start + match.length;
+        characterStart_ = done;
+        undecided = end;
+    }
+    // What may still begin a match waits for the next chunk.
+    const std::size_t settled = last ? length : std::max(done, undecided);
+    if (boundary_ == MatchBoundary::AnsiCharacter && !last) {
+        // The next window begins with the carried bytes: at a character, or one byte into one.
+        characterStart_ = AnsiCharacterStartFrom(haystack, characterStart_, settled) - settled;
+        characterHint_ = characterStart_;
+    }
+    if (places_ > 0) {
+        Emit(window + done, settled - done, output);
+        if (last) Flush(output);
+    }
+    if (last) {
+        lastWindow_ = haystack;  // stays in place: nothing is carried after the last chunk
+        lastWindowOffset_ = windowOffset_;
+    }
+    std::memmove(window, window + settled, length - settled);
+    carried_ = length - settled;
+    windowOffset_ += settled;
+}
+
+bool PairsReplacer::FindNext(std::string_view window, std::size_t from, std::size_t end, bool last,
+                             Match& match, std::size_t& undecided) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(window.data());
+    PairAutomaton::State state = 0;
+    bool found = false;
+    for (std::size_t i = from; i < end; ++i) {
+        state = automaton_.Step(state, bytes[i]);
+        if (!found && !automaton_.EndsFind(state)) continue;
+        // A match already found is the leftmost once no text that may still become a find
+        // text begins at or before it.
+        const std::size_t at = i + 1;
+        if (found && at - automaton_.Depth(state) > match.start) return true;
+        for (int node = automaton_.FirstEnding(state); node >= 0;
+             node = automaton_.NextEnding(node)) {
+            const std::size_t start = at - automaton_.LengthOf(node);
+            const std::size_t pair = automaton_.PairOf(node);
+            if (found && (start > match.start || (start == match.start && pair > match.pair))) {
+                continue;
+            }
+            if (boundary_ != MatchBoundary::AnyByte && !Whole(window, start, pair)) {
+                ++passedOver_;
+                continue;
+            }
+            found = true;
+            match.start = start;
+            match.length = at - start;
+            match.pair = pair;
+        }
+        if (found && at - automaton_.Depth(state) > match.start) return true;
+    }
+    if (found && last) return true;
+    const std::size_t inProgress = end - automaton_.Depth(state);
+    undecided = found ? std::min(match.start, inProgress) : inProgress;
+    return false;
+}
+
+bool PairsReplacer::Whole(std::string_view window, std::size_t start, std::size_t pair) {
+    if (boundary_ == MatchBoundary::EvenOffset) return (windowOffset_ + start) % 2 == 0;
+    if (start < characterStart_) return false;  // the second byte of the window's first pair
+    // After a byte that cannot lead a pair a character begins: the common case, at once.
+    if (start > characterStart_ && IsAnsiLeadByte(static_cast<unsigned char>(window[start - 1]))) {
+        const std::size_t known = characterHint_ <= start ? characterHint_ : characterStart_;
+        const std::size_t next = AnsiCharacterStartFrom(window, known, start);
+        characterHint_ = next;
+        if (next != start) return false;  // start is the second byte of a character
+    }
+    // The match must also end where a character ends: a find text whose last byte is a lead
+    // byte standing alone would take the byte after the match as its second byte.
+    const std::size_t stop = start + pairs_[pair].find.size();
+    return !(findEndsInLeadByte_[pair] && stop < window.size() &&
+             IsAnsiTrailByte(static_cast<unsigned char>(window[stop])));
+}
+
+void PairsReplacer::Emit(const char* bytes, std::size_t length, ReplaceOutput& output) {
+    if (!writing_ || length == 0) return;
+    if (length >= kDirectWrite || out_.size() + length > chunk_) {
+        Flush(output);
+        if (!writing_) return;
+        if (length >= kDirectWrite || length > chunk_) {
+            writing_ = output.Write(std::string_view(bytes, length));
+            return;
+        }
+    }
+    out_.append(bytes, length);
+}
+
+void PairsReplacer::Flush(ReplaceOutput& output) {
+    if (!out_.empty() && writing_) writing_ = output.Write(out_);
+    out_.clear();
+}
