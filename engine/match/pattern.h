@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct PatternOptions {
     bool regex = false;       // the find text is a regular expression, the replacement a template
@@ -23,6 +24,7 @@ struct PatternError {
     std::string message;
     std::size_t position = 0;
     bool inReplacement = false;
+    std::size_t pair = 0;  // of several pairs, the one refused (0 is the first)
 };
 
 class Pattern {
@@ -32,6 +34,17 @@ class Pattern {
     // nullptr, with error filled in, when find is no valid pattern.
     static std::unique_ptr<Pattern> Compile(std::string_view findUtf8,
                                             const PatternOptions& options, PatternError& error);
+    // Several find texts as one pattern that matches, at each place, the first of them that
+    // matches there; each keeps its own group numbers, and PatternSearch::Pair tells which one
+    // matched. Empty texts are left out. Each text must compile alone (Compile) and must not
+    // call into groups or the whole pattern or use backtracking verbs (CombineProblem).
+    static std::unique_ptr<Pattern> CompileAlternatives(const std::vector<std::string>& findsUtf8,
+                                                        const PatternOptions& options,
+                                                        PatternError& error);
+    // Why a regular expression cannot be one of several alternatives, or nullptr: a call
+    // ((?R), (?1), (?&name), \g<1>) would reach the other pairs, a verb ((*SKIP), (*COMMIT),
+    // ...) would cut them off.
+    static const char* CombineProblem(std::string_view findUtf8);
     ~Pattern();
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
@@ -84,6 +97,8 @@ class PatternSearch {
     // After Found: where group g begins and ends, kUnset when it took no part.
     std::size_t Start(int group) const;
     std::size_t End(int group) const;
+    // After Found with a pattern of alternatives: which find text matched (0 otherwise).
+    std::size_t Pair() const;
 
   private:
     struct State;

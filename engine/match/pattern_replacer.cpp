@@ -68,16 +68,18 @@ std::size_t ContextUnits(const Pattern& pattern, TextUnits units) {
 
 }  // namespace
 
-PatternReplacer::PatternReplacer(const Pattern& pattern, ReplacementTemplate replacement,
-                                 TextUnits units, std::size_t skip, std::size_t chunk,
+PatternReplacer::PatternReplacer(const Pattern& pattern,
+                                 std::vector<ReplacementTemplate> replacements, TextUnits units,
+                                 std::size_t skip, std::size_t chunk,
                                  const std::uint16_t* ansiTable)
     : pattern_(pattern),
-      replacement_(std::move(replacement)),
+      replacements_(std::move(replacements)),
       units_(units),
       skip_(skip),
       chunk_(chunk > 0 ? chunk : 1),
       ansiTable_(ansiTable),
-      context_(ContextUnits(pattern, units)) {
+      context_(ContextUnits(pattern, units)),
+      pairPlaces_(replacements_.size(), 0) {
     if (units_ == TextUnits::Utf8) {
         search8_ = std::make_unique<PatternSearch<char>>(pattern_);
     } else {
@@ -100,6 +102,7 @@ void PatternReplacer::Start() {
     retryNonEmpty_ = false;
     previousUnit_ = 0;
     places_ = 0;
+    std::fill(pairPlaces_.begin(), pairPlaces_.end(), 0);
     writing_ = false;
     out_.clear();
     failure_ = StreamFailure::None;
@@ -215,7 +218,6 @@ void PatternReplacer::Search(PatternSearch<Unit>& search, const Unit* subject, s
         const std::size_t start = search.Start(0);
         const std::size_t stop = std::max(search.End(0), start);
         Replace(search);
-        ++places_;
         retryNonEmpty_ = stop == start;
         searchFrom_ = stop;
     }
@@ -224,6 +226,7 @@ void PatternReplacer::Search(PatternSearch<Unit>& search, const Unit* subject, s
 template <typename Unit>
 void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
     const std::size_t start = ByteOf(search.Start(0));
+    const std::size_t pair = search.Pair() < replacements_.size() ? search.Pair() : 0;
     if (places_ == 0) {
         // The bytes before the window are gone from memory: the output takes them from the
         // source. Those in the window follow from here.
@@ -233,8 +236,10 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
         if (writing_) Emit(raw_.data() + emitted_, start - emitted_);
         emitted_ = start;
     }
+    ++places_;
+    ++pairPlaces_[pair];
     if (writing_) {
-        for (const ReplacementPiece& piece : replacement_.pieces()) {
+        for (const ReplacementPiece& piece : replacements_[pair].pieces()) {
             if (piece.group < 0) {
                 Emit(piece.literal.data(), piece.literal.size());
                 continue;

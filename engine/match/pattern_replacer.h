@@ -32,11 +32,12 @@ class PatternReplacer : public ChunkReplacer {
     // A match may span at least this many bytes; a file where one would run longer is given up.
     static constexpr std::size_t kLongestMatch = 16u << 20;
 
-    // replacement: spelled for this kind of file. skip: bytes at the stream's start that are
-    // no text (a BOM). ansiTable (for Ansi): 65536 UTF-16 values, [byte] for a single byte and
-    // [lead << 8 | trail] for a pair, 0 where the code page has no character.
-    PatternReplacer(const Pattern& pattern, ReplacementTemplate replacement, TextUnits units,
-                    std::size_t skip, std::size_t chunk = kDefaultChunk,
+    // replacements: by pair (of the pattern's alternatives), spelled for this kind of file. skip:
+    // bytes at the stream's start that are no text (a BOM). ansiTable (for Ansi): 65536 UTF-16
+    // values, [byte] for a single byte and [lead << 8 | trail] for a pair, 0 where the code page
+    // has no character.
+    PatternReplacer(const Pattern& pattern, std::vector<ReplacementTemplate> replacements,
+                    TextUnits units, std::size_t skip, std::size_t chunk = kDefaultChunk,
                     const std::uint16_t* ansiTable = nullptr);
     ~PatternReplacer() override;
     PatternReplacer(const PatternReplacer&) = delete;
@@ -48,6 +49,8 @@ class PatternReplacer : public ChunkReplacer {
     void Consume(std::size_t got, bool last, ReplaceOutput& output) override;
 
     std::int64_t places() const override { return places_; }
+    std::size_t pairCount() const override { return pairPlaces_.size(); }
+    std::int64_t placesOf(std::size_t pair) const override { return pairPlaces_[pair]; }
     std::string_view lastWindow() const override { return lastWindow_; }
     std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
     StreamFailure failure() const override { return failure_; }
@@ -73,7 +76,7 @@ class PatternReplacer : public ChunkReplacer {
     void GiveUp(StreamFailure failure);
 
     const Pattern& pattern_;
-    const ReplacementTemplate replacement_;
+    const std::vector<ReplacementTemplate> replacements_;
     const TextUnits units_;
     const std::size_t skip_;
     const std::size_t chunk_;
@@ -102,6 +105,7 @@ class PatternReplacer : public ChunkReplacer {
 
     ReplaceOutput* output_ = nullptr;  // of the chunk in hand
     std::int64_t places_ = 0;
+    std::vector<std::int64_t> pairPlaces_;
     bool writing_ = false;
     std::string out_;
     StreamFailure failure_ = StreamFailure::None;

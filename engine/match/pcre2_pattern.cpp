@@ -1,6 +1,8 @@
 // The calls into PCRE2, for both code unit widths: compiling a find text, searching with it,
 // and the limits that end a runaway pattern.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "pattern.h"
 #include "text_encoding.h"
@@ -73,6 +75,7 @@ struct Pcre2<char> {
         return pcre2_match_8(code, Subject(subject), length, from, options, data, context);
     }
     static PCRE2_SIZE* Ovector(MatchData* data) { return pcre2_get_ovector_pointer_8(data); }
+    static PCRE2_SPTR8 Mark(MatchData* data) { return pcre2_get_mark_8(data); }
 };
 
 template <>
@@ -120,6 +123,7 @@ struct Pcre2<std::uint16_t> {
         return pcre2_match_16(code, subject, length, from, options, data, context);
     }
     static PCRE2_SIZE* Ovector(MatchData* data) { return pcre2_get_ovector_pointer_16(data); }
+    static PCRE2_SPTR16 Mark(MatchData* data) { return pcre2_get_mark_16(data); }
 };
 
 // Owns one PCRE2 object of any kind: each is released by its own Free.
@@ -184,6 +188,17 @@ std::size_t CharacterAt(std::string_view find, const PatternOptions& options, st
     return characters + 1;
 }
 
+std::basic_string<std::uint16_t> Utf16Units(const std::string& utf8) {
+    std::string bytes;
+    SpellUtf16(utf8, false, bytes);
+    std::basic_string<std::uint16_t> units(bytes.size() / 2, 0);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
+    return units;
+}
+
 template <typename Unit>
 OwnedCode<Unit> CompileWidth(const std::basic_string<Unit>& text, std::uint32_t options, int& error,
                              PCRE2_SIZE& offset) {
@@ -224,13 +239,7 @@ std::unique_ptr<Pattern> Pattern::Compile(std::string_view findUtf8, const Patte
         return nullptr;
     }
     // The same text in UTF-16 for UTF-16 files and those of the ANSI code page.
-    std::string bytes;
-    SpellUtf16(text, false, bytes);
-    std::basic_string<std::uint16_t> units(bytes.size() / 2, 0);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
+    const std::basic_string<std::uint16_t> units = Utf16Units(text);
     compiled->utf16 = CompileWidth<std::uint16_t>(units, CompileOptions(options), code, offset);
     compiled->utf16Anchored =
         CompileWidth<std::uint16_t>(units, CompileOptions(options) | PCRE2_ANCHORED, code, offset);
@@ -240,6 +249,94 @@ std::unique_ptr<Pattern> Pattern::Compile(std::string_view findUtf8, const Patte
         return nullptr;
     }
     return std::unique_ptr<Pattern>(new Pattern(std::move(compiled)));
+}
+
+namespace {
+
+// Each find text in a group of its own that ends by naming it, inside one branch reset, so
+// that every alternative numbers its groups from 1 as it would alone.
+std::string AlternativesText(const std::vector<std::string>& finds, const PatternOptions& options,
+                             std::vector<std::size_t>& pieceStart,
+                             std::vector<std::size_t>& pairOf) {
+    std::string text = "(?|";
+    for (std::size_t pair = 0; pair < finds.size(); ++pair) {
+        if (finds[pair].empty()) continue;
+        if (!pairOf.empty()) text += '|';
+        text += "(?:";
+        pieceStart.push_back(text.size());
+        pairOf.push_back(pair);
+        text += PatternText(finds[pair], options);
+        text += ")(*:" + std::to_string(pair) + ")";
+    }
+    return text + ")";
+}
+
+}  // namespace
+
+std::unique_ptr<Pattern> Pattern::CompileAlternatives(const std::vector<std::string>& finds,
+                                                      const PatternOptions& options,
+                                                      PatternError& error) {
+    std::vector<std::size_t> pieceStart, pairOf;
+    const std::string text = AlternativesText(finds, options, pieceStart, pairOf);
+    if (pairOf.empty()) return nullptr;
+    auto compiled = std::make_unique<Compiled>();
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    const std::uint32_t flags = CompileOptions(options);
+    compiled->utf8 = CompileWidth<char>(text, flags, code, offset);
+    compiled->utf8Anchored = CompileWidth<char>(text, flags | PCRE2_ANCHORED, code, offset);
+    const std::basic_string<std::uint16_t> units = Utf16Units(text);
+    if (compiled->utf8 && compiled->utf8Anchored) {
+        compiled->utf16 = CompileWidth<std::uint16_t>(units, flags, code, offset);
+        compiled->utf16Anchored =
+            CompileWidth<std::uint16_t>(units, flags | PCRE2_ANCHORED, code, offset);
+    }
+    if (!compiled->utf8 || !compiled->utf8Anchored || !compiled->utf16 ||
+        !compiled->utf16Anchored) {
+        // Each text compiled alone: what fails is how they meet (groups of one number with
+        // different names). Named after the text the error is in.
+        std::size_t piece = 0;
+        while (piece + 1 < pieceStart.size() && pieceStart[piece + 1] <= offset) ++piece;
+        error.message = ErrorMessage(code);
+        error.pair = pairOf[piece];
+        error.position = 1;
+        return nullptr;
+    }
+    return std::unique_ptr<Pattern>(new Pattern(std::move(compiled)));
+}
+
+const char* Pattern::CombineProblem(std::string_view find) {
+    static const char* const kCalls[] = {"(?R", "(?&", "(?P>"};
+    static const char* const kVerbs[] = {"(*SKIP", "(*PRUNE", "(*COMMIT", "(*THEN", "(*ACCEPT"};
+    for (std::size_t i = 0; i < find.size(); ++i) {
+        if (find[i] == '\\') {
+            if (find.compare(i, 3, "\\g<") == 0 || find.compare(i, 3, "\\g'") == 0) {
+                return "a call of a group cannot be combined with other pairs";
+            }
+            ++i;  // an escaped character stands for itself
+            continue;
+        }
+        if (find[i] != '(') continue;
+        const std::string_view rest = find.substr(i);
+        for (const char* call : kCalls) {
+            if (rest.compare(0, std::strlen(call), call) == 0) {
+                return "a call of a group or of the whole pattern cannot be combined with other "
+                       "pairs";
+            }
+        }
+        // (?1), (?+1), (?-1): a call by number; (?-i) is an option.
+        std::size_t digit = 2;
+        if (rest.size() > 2 && rest[1] == '?' && (rest[2] == '+' || rest[2] == '-')) digit = 3;
+        if (rest.size() > digit && rest[1] == '?' && rest[digit] >= '0' && rest[digit] <= '9') {
+            return "a call of a group cannot be combined with other pairs";
+        }
+        for (const char* verb : kVerbs) {
+            if (rest.compare(0, std::strlen(verb), verb) == 0) {
+                return "a backtracking verb cannot be combined with other pairs";
+            }
+        }
+    }
+    return nullptr;
 }
 
 int Pattern::CaptureCount() const {
@@ -328,6 +425,14 @@ template <typename Unit>
 std::size_t PatternSearch<Unit>::End(int group) const {
     const PCRE2_SIZE at = state_->ovector[2 * group + 1];
     return at == PCRE2_UNSET ? kUnset : at;
+}
+
+template <typename Unit>
+std::size_t PatternSearch<Unit>::Pair() const {
+    const auto* mark = Pcre2<Unit>::Mark(state_->data.get());
+    std::size_t pair = 0;
+    for (; mark && *mark >= '0' && *mark <= '9'; ++mark) pair = pair * 10 + (*mark - '0');
+    return pair;
 }
 
 template class PatternSearch<char>;

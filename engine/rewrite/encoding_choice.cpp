@@ -17,15 +17,14 @@ RewriteResult ChangedMeanwhile() {
 
 RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     if (MarkOf(head_) != FileMark::None) {
-        return ReplaceThrough(source, ReplacerFor(find_, replacement_, MatchBoundary::AnyByte),
-                              true);
+        return ReplaceThrough(source, LiteralReplacerFor(pairs_, MatchBoundary::AnyByte), true);
     }
     // Taken for the ANSI code page until the whole file has been seen. Only when that passed
     // over an occurrence does it matter whether the file is UTF-8 after all, and only then is
     // the file read again to tell; nothing is put in place before that.
     const FileProblem permission = RewritePermission(source);
     const bool write = permission == FileProblem::None && !dryRun_;
-    StreamReplacer& ansi = ReplacerFor(find_, replacement_, MatchBoundary::AnsiCharacter);
+    ChunkReplacer& ansi = LiteralReplacerFor(pairs_, MatchBoundary::AnsiCharacter);
     TemporaryOutput ansiOutput(source, write, undo_ != nullptr);
     const RewriteResult streamed = Stream(source, ansi, ansiOutput);
     if (!streamed.read) return streamed;
@@ -34,7 +33,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
         if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
         if (scan.utf8.Valid()) {
             ansiOutput.Take();  // dropped before the file is written again
-            StreamReplacer& raw = ReplacerFor(find_, replacement_, MatchBoundary::AnyByte);
+            ChunkReplacer& raw = LiteralReplacerFor(pairs_, MatchBoundary::AnyByte);
             TemporaryOutput rawOutput(source, write, undo_ != nullptr);
             const RewriteResult again = Stream(source, raw, rawOutput);
             return again.read ? Finish(source, raw, rawOutput, permission) : again;
@@ -65,18 +64,18 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     // way, and read once more only if it turns out otherwise.
     Utf8Check head;
     head.Feed(head_);
-    if (!head.ValidSoFar() || find_.empty() || !utf8_.findOk) {
+    if (!head.ValidSoFar() || !utf8_.anyFind) {
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
     }
-    // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5): where the text's
-    // GBK bytes are valid UTF-8 too, that spelling is counted on the way as well.
+    // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5): where a text's GBK
+    // bytes are valid UTF-8 too, that spelling is counted on the way as well.
     WholeFileScan scan;
-    const bool bothReadings = ansi_.findOk && ansi_.find != utf8_.find && IsValidUtf8(ansi_.find);
+    const bool bothReadings = anyAnsiLikeUtf8_;
     if (bothReadings) {
-        scan.counters[0] = &ReplacerFor(ansi_.find, std::string(), MatchBoundary::AnsiCharacter);
+        scan.counters[0] = &LiteralReplacerFor(ansiLikeUtf8_, MatchBoundary::AnsiCharacter);
     }
     const FileProblem permission = RewritePermission(source);
-    StreamReplacer& utf8 = ReplacerFor(utf8_.find, utf8_.replacement, MatchBoundary::AnyByte);
+    ChunkReplacer& utf8 = LiteralReplacerFor(utf8_.pairs, MatchBoundary::AnyByte);
     TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
     if (!streamed.read) return streamed;
@@ -94,22 +93,36 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
         return ambiguous;
     }
     // Pure ASCII takes the UTF-8 spelling too: a non-ASCII replacement makes the file UTF-8.
-    return Finish(source, utf8, output, permission);
+    unspellable_ = &utf8_.unspellable;
+    const RewriteResult finished = Finish(source, utf8, output, permission);
+    unspellable_ = nullptr;
+    return finished;
 }
 
 RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& spelling,
                                            MatchBoundary boundary) {
-    if (!spelling.findOk || find_.empty()) {
+    if (!spelling.anyFind) {
         RewriteResult noMatch;  // a text the file cannot spell occurs nowhere in it
         noMatch.read = true;
         return noMatch;
     }
-    StreamReplacer& replacer = ReplacerFor(spelling.find, spelling.replacement, boundary);
-    if (!spelling.replacementOk) {
-        // The file holds the text but could not hold the replacement: left as it was, named.
+    return ReplaceUnlessUnspellable(source, LiteralReplacerFor(spelling.pairs, boundary),
+                                    spelling.unspellable);
+}
+
+RewriteResult FileRewriter::ReplaceUnlessUnspellable(SourceFile& source, ChunkReplacer& replacer,
+                                                     const std::vector<char>& unspellable) {
+    bool anySpellable = false;
+    for (const char refused : unspellable) anySpellable = anySpellable || !refused;
+    if (!anySpellable) {
+        // Whatever matches, the file could not hold its replacement: it is only counted, left
+        // as it was and named.
         return ReplaceThrough(source, replacer, false, FileProblem::ReplacementUnspellable);
     }
-    return ReplaceThrough(source, replacer, true);
+    unspellable_ = &unspellable;
+    const RewriteResult result = ReplaceThrough(source, replacer, true);
+    unspellable_ = nullptr;
+    return result;
 }
 
 RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
@@ -134,8 +147,8 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     Utf8Check head;
     head.Feed(head_);
     if (!head.ValidSoFar() || !rule_->pattern) return ReplaceByPattern(source, TextUnits::Ansi, 0);
-    bool spelled = false;
-    PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, spelled);
+    const std::vector<char>* unspellable = nullptr;
+    PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, unspellable);
     WholeFileScan scan;
     const FileProblem permission = RewritePermission(source);
     TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
@@ -145,7 +158,10 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
         output.Take();  // the UTF-8 guess is dropped before the file is written again
         return ReplaceByPattern(source, TextUnits::Ansi, 0);
     }
-    return Finish(source, utf8, output, permission);
+    unspellable_ = unspellable;
+    const RewriteResult finished = Finish(source, utf8, output, permission);
+    unspellable_ = nullptr;
+    return finished;
 }
 
 RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units,
@@ -155,39 +171,41 @@ RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units
         noMatch.read = true;
         return noMatch;
     }
-    bool spelled = false;
-    PatternReplacer& replacer = PatternReplacerFor(units, skip, spelled);
-    if (!spelled)
-        return ReplaceThrough(source, replacer, false, FileProblem::ReplacementUnspellable);
-    return ReplaceThrough(source, replacer, true);
+    const std::vector<char>* unspellable = nullptr;
+    PatternReplacer& replacer = PatternReplacerFor(units, skip, unspellable);
+    return ReplaceUnlessUnspellable(source, replacer, *unspellable);
 }
 
 PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t skip,
-                                                  bool& spelled) {
+                                                  const std::vector<char>*& unspellable) {
     SpelledPattern& entry = patternReplacers_[{units, skip}];
     if (!entry.replacer) {
-        ReplacementTemplate replacement;
-        entry.spelled = rule_->replacement.Spell(
-            [units](std::string_view utf8, std::string& bytes) {
-                switch (units) {
-                    case TextUnits::Utf8:
-                        bytes.assign(utf8.data(), utf8.size());
-                        return true;
-                    case TextUnits::Utf16Le:
-                    case TextUnits::Utf16Be:
-                        return SpellUtf16(utf8, units == TextUnits::Utf16Be, bytes);
-                    case TextUnits::Ansi:
-                        break;
-                }
-                return SpellInAnsiCodePage(utf8, bytes);
-            },
-            replacement);
-        // A replacement the file cannot hold: the replacer only counts, writing nothing.
-        if (!entry.spelled) replacement = rule_->replacement;
+        const auto spell = [units](std::string_view utf8, std::string& bytes) {
+            switch (units) {
+                case TextUnits::Utf8:
+                    bytes.assign(utf8.data(), utf8.size());
+                    return true;
+                case TextUnits::Utf16Le:
+                case TextUnits::Utf16Be:
+                    return SpellUtf16(utf8, units == TextUnits::Utf16Be, bytes);
+                case TextUnits::Ansi:
+                    break;
+            }
+            return SpellInAnsiCodePage(utf8, bytes);
+        };
+        std::vector<ReplacementTemplate> replacements;
+        for (const ReplacementTemplate& replacement : rule_->replacements) {
+            replacements.emplace_back();
+            // A replacement the file cannot hold: its pair only counts, and a file where it
+            // matches is left as it was.
+            const bool spelled = replacement.Spell(spell, replacements.back());
+            if (!spelled) replacements.back() = replacement;
+            entry.unspellable.push_back(spelled ? 0 : 1);
+        }
         entry.replacer = std::make_unique<PatternReplacer>(
-            *rule_->pattern, std::move(replacement), units, skip, chunk_,
+            *rule_->pattern, std::move(replacements), units, skip, chunk_,
             units == TextUnits::Ansi ? AnsiCodePageTable() : nullptr);
     }
-    spelled = entry.spelled;
+    unspellable = &entry.unspellable;
     return *entry.replacer;
 }

@@ -9,6 +9,15 @@
 
 namespace {
 
+void CountPlaces(const ChunkReplacer& replacer, RewriteResult& result) {
+    result.places = replacer.places();
+    if (replacer.pairCount() < 2) return;
+    result.pairPlaces.resize(replacer.pairCount());
+    for (std::size_t pair = 0; pair < result.pairPlaces.size(); ++pair) {
+        result.pairPlaces[pair] = replacer.placesOf(pair);
+    }
+}
+
 // Counts without writing anything.
 class NoOutput : public ReplaceOutput {
   public:
@@ -18,22 +27,43 @@ class NoOutput : public ReplaceOutput {
 
 }  // namespace
 
-FileRewriter::FileRewriter(std::string_view find, std::string_view replacement, MatchMode mode,
-                           std::size_t chunk)
-    : find_(find), replacement_(replacement), mode_(mode), chunk_(chunk > 0 ? chunk : 1) {
+FileRewriter::FileRewriter(std::vector<TextPair> pairs, MatchMode mode, std::size_t chunk)
+    : pairs_(std::move(pairs)), mode_(mode), chunk_(chunk > 0 ? chunk : 1) {
     if (mode_ != MatchMode::Unicode) return;
-    utf8_.find = find_;
-    utf8_.replacement = replacement_;
-    utf8_.findOk = IsValidUtf8(find_);
-    utf8_.replacementOk = IsValidUtf8(replacement_);
-    ansi_.findOk = SpellInAnsiCodePage(find_, ansi_.find);
-    ansi_.replacementOk = SpellInAnsiCodePage(replacement_, ansi_.replacement);
-    for (Spelling* utf16 : {&utf16le_, &utf16be_}) {
-        const bool bigEndian = utf16 == &utf16be_;
-        utf16->findOk = SpellUtf16(find_, bigEndian, utf16->find);
-        utf16->replacementOk = SpellUtf16(replacement_, bigEndian, utf16->replacement);
+    const auto spell = [this](Spelling& spelling, const auto& spellText) {
+        for (const TextPair& pair : pairs_) {
+            TextPair spelled;
+            if (!spellText(pair.find, spelled.find)) spelled.find.clear();
+            const bool replacementOk = spellText(pair.replacement, spelled.replacement);
+            spelling.unspellable.push_back(replacementOk ? 0 : 1);
+            spelling.anyFind = spelling.anyFind || !spelled.find.empty();
+            spelling.pairs.push_back(std::move(spelled));
+        }
+    };
+    spell(utf8_, [](const std::string& text, std::string& bytes) {
+        bytes = text;
+        return IsValidUtf8(text);
+    });
+    spell(ansi_, SpellInAnsiCodePage);
+    spell(utf16le_, [](const std::string& text, std::string& bytes) {
+        return SpellUtf16(text, false, bytes);
+    });
+    spell(utf16be_, [](const std::string& text, std::string& bytes) {
+        return SpellUtf16(text, true, bytes);
+    });
+    // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5).
+    for (std::size_t p = 0; p < pairs_.size(); ++p) {
+        const std::string& ansi = ansi_.pairs[p].find;
+        const bool alike = !ansi.empty() && ansi != utf8_.pairs[p].find && IsValidUtf8(ansi);
+        ansiLikeUtf8_.push_back({alike ? ansi : std::string(), std::string()});
+        anyAnsiLikeUtf8_ = anyAnsiLikeUtf8_ || alike;
     }
 }
+
+FileRewriter::FileRewriter(std::string_view find, std::string_view replacement, MatchMode mode,
+                           std::size_t chunk)
+    : FileRewriter(std::vector<TextPair>{{std::string(find), std::string(replacement)}}, mode,
+                   chunk) {}
 
 FileRewriter::FileRewriter(const PatternRule& rule, std::size_t chunk)
     : mode_(MatchMode::Unicode), chunk_(chunk > 0 ? chunk : 1), rule_(&rule) {}
@@ -42,6 +72,14 @@ StreamReplacer& FileRewriter::ReplacerFor(const std::string& find, const std::st
                                           MatchBoundary boundary) {
     std::unique_ptr<StreamReplacer>& replacer = replacers_[{find, replacement, boundary}];
     if (!replacer) replacer = std::make_unique<StreamReplacer>(find, replacement, chunk_, boundary);
+    return *replacer;
+}
+
+ChunkReplacer& FileRewriter::LiteralReplacerFor(const std::vector<TextPair>& pairs,
+                                                MatchBoundary boundary) {
+    if (pairs.size() == 1) return ReplacerFor(pairs[0].find, pairs[0].replacement, boundary);
+    std::unique_ptr<PairsReplacer>& replacer = pairsReplacers_[{&pairs, boundary}];
+    if (!replacer) replacer = std::make_unique<PairsReplacer>(pairs, chunk_, boundary);
     return *replacer;
 }
 
@@ -66,7 +104,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source) {
 
 bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
     const std::uint64_t size = SourceSize(source);
-    for (StreamReplacer* counter : scan.counters) {
+    for (ChunkReplacer* counter : scan.counters) {
         if (counter) counter->Start();
     }
     if (!scratch_) scratch_.reset(new char[chunk_]);
@@ -91,7 +129,7 @@ bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
 void FileRewriter::Feed(WholeFileScan& scan, std::string_view chunk, bool last) {
     scan.utf8.Feed(chunk);
     NoOutput none;
-    for (StreamReplacer* counter : scan.counters) {
+    for (ChunkReplacer* counter : scan.counters) {
         if (!counter) continue;
         std::memcpy(counter->ReadSpace(), chunk.data(), chunk.size());
         counter->Consume(chunk.size(), last, none);
@@ -146,7 +184,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
         if (offset == size) break;
     }
     result.read = true;
-    result.places = replacer.places();
+    CountPlaces(replacer, result);
     return result;
 }
 
@@ -154,7 +192,7 @@ RewriteResult FileRewriter::Finish(SourceFile& source, const ChunkReplacer& repl
                                    TemporaryOutput& output, FileProblem permission) {
     RewriteResult result;
     result.read = true;
-    result.places = replacer.places();
+    CountPlaces(replacer, result);
     if (result.places == 0) {
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.
@@ -163,6 +201,14 @@ RewriteResult FileRewriter::Finish(SourceFile& source, const ChunkReplacer& repl
             OverwriteSourceInPlace(source, replacer.lastWindowOffset(), replacer.lastWindow());
         }
         return result;
+    }
+    if (permission == FileProblem::None && unspellable_) {
+        // A pair whose replacement the file cannot hold matched: left as it was, named.
+        for (std::size_t pair = 0; pair < unspellable_->size(); ++pair) {
+            if ((*unspellable_)[pair] && replacer.placesOf(pair) > 0) {
+                permission = FileProblem::ReplacementUnspellable;
+            }
+        }
     }
     if (permission != FileProblem::None) {
         result.problem = permission;

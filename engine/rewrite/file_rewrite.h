@@ -20,7 +20,9 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "pairs_replace.h"
 #include "pattern_replacer.h"
 #include "pattern_rule.h"
 #include "platform.h"
@@ -38,6 +40,7 @@ struct RewriteResult {
     // counts also when the new content could not be put in place.
     bool read = false;
     std::int64_t places = 0;
+    std::vector<std::int64_t> pairPlaces;  // by pair, when a run has more than one
     // The new content is in place (or, in a dry run, would be allowed to be).
     bool replaced = false;
     FileIdentity nowInPlace;  // the file at the path afterwards, when it is a new one
@@ -47,6 +50,10 @@ struct RewriteResult {
 // One per run: keeps the replacers and their buffers from file to file.
 class FileRewriter {
   public:
+    // Several pairs are replaced in one pass: at each place the leftmost match of any pair,
+    // the earlier pair where several begin at the same place.
+    FileRewriter(std::vector<TextPair> pairs, MatchMode mode = MatchMode::AnsiBytes,
+                 std::size_t chunk = StreamReplacer::kDefaultChunk);
     FileRewriter(std::string_view find, std::string_view replacement,
                  MatchMode mode = MatchMode::AnsiBytes,
                  std::size_t chunk = StreamReplacer::kDefaultChunk);
@@ -66,16 +73,18 @@ class FileRewriter {
     RewriteResult Rewrite(SourceFile& source);
 
   private:
-    // The texts as one kind of file spells them; ok is false when it cannot.
+    // The pairs as one kind of file spells them. A find text the file cannot spell is left
+    // empty (it occurs nowhere); a replacement it cannot spell marks its pair unspellable.
     struct Spelling {
-        bool findOk = true, replacementOk = true;
-        std::string find, replacement;
+        std::vector<TextPair> pairs;
+        std::vector<char> unspellable;  // by pair
+        bool anyFind = false;
     };
     // What one more reading of the whole file tells: whether it is valid UTF-8 or ASCII, and
     // how often each counter finds its text.
     struct WholeFileScan {
         Utf8Check utf8;
-        StreamReplacer* counters[1] = {nullptr};
+        ChunkReplacer* counters[1] = {nullptr};
     };
 
     RewriteResult RewriteBytes(SourceFile& source);
@@ -84,9 +93,13 @@ class FileRewriter {
                                  MatchBoundary boundary);
     RewriteResult RewriteWithPattern(SourceFile& source);
     RewriteResult ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip);
-    // The pattern replacer for one kind of file; spelled says whether the replacement's
-    // literal text could be written in its encoding.
-    PatternReplacer& PatternReplacerFor(TextUnits units, std::size_t skip, bool& spelled);
+    // The pattern replacer for one kind of file, and by pair whether its replacement's literal
+    // text could not be written in its encoding.
+    PatternReplacer& PatternReplacerFor(TextUnits units, std::size_t skip,
+                                        const std::vector<char>*& unspellable);
+    // Through replacer, refusing the file when a pair whose replacement it cannot hold matched.
+    RewriteResult ReplaceUnlessUnspellable(SourceFile& source, ChunkReplacer& replacer,
+                                           const std::vector<char>& unspellable);
     // Streams the whole file through replacer into a temporary file (when write) and puts
     // the result in place.
     RewriteResult ReplaceThrough(SourceFile& source, ChunkReplacer& replacer, bool write,
@@ -104,20 +117,30 @@ class FileRewriter {
     static void Feed(WholeFileScan& scan, std::string_view chunk, bool last);
     StreamReplacer& ReplacerFor(const std::string& find, const std::string& replacement,
                                 MatchBoundary boundary);
+    // One pair's StreamReplacer, or a PairsReplacer for several (pairs outlives it).
+    ChunkReplacer& LiteralReplacerFor(const std::vector<TextPair>& pairs, MatchBoundary boundary);
 
-    const std::string find_, replacement_;
+    const std::vector<TextPair> pairs_;
     const MatchMode mode_;
     const std::size_t chunk_;
     Spelling utf8_, ansi_, utf16le_, utf16be_;
+    // Text mode: the ANSI spellings of the find texts that are valid UTF-8 as well, where they
+    // differ from the UTF-8 spelling (empty for the others).
+    std::vector<TextPair> ansiLikeUtf8_;
+    bool anyAnsiLikeUtf8_ = false;
+    // While a file is streamed: the pairs whose replacement it cannot hold.
+    const std::vector<char>* unspellable_ = nullptr;
     bool dryRun_ = false;
     UndoRecord* undo_ = nullptr;
     std::string head_;
     std::unique_ptr<char[]> scratch_;
     std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>
         replacers_;
+    std::map<std::pair<const std::vector<TextPair>*, MatchBoundary>, std::unique_ptr<PairsReplacer>>
+        pairsReplacers_;
     const PatternRule* rule_ = nullptr;
     struct SpelledPattern {
-        bool spelled = false;
+        std::vector<char> unspellable;  // by pair
         std::unique_ptr<PatternReplacer> replacer;
     };
     std::map<std::pair<TextUnits, std::size_t>, SpelledPattern> patternReplacers_;

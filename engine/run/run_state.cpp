@@ -23,6 +23,7 @@ void ResetRunState() {
     runState.placesReplaced = 0;
     runState.filesReplaced = 0;
     runState.stopFlag = 0;
+    runState.pairPlaces.clear();
 }
 
 std::int64_t FilesMatched() {
@@ -33,6 +34,9 @@ std::int64_t PlacesReplaced() {
 }
 std::int64_t FilesReplaced() {
     return runState.filesReplaced;
+}
+std::int64_t PlacesOfPair(std::size_t pair) {
+    return pair < runState.pairPlaces.size() ? runState.pairPlaces[pair] : 0;
 }
 bool IsStopRequested() {
     return runState.stopFlag == kStopRequested;
@@ -82,13 +86,15 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
         UnderwayMark& operator=(const UnderwayMark&) = delete;
     } mark;
 
+    const std::vector<TextPair> pairs = RunPairs(inputs);
     PatternError error;
     if (!CheckPattern(inputs, error)) return RunOutcome::InvalidPattern;
     const Text startPath = BuildStartPath(inputs.folder, inputs.pattern);
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
-    if (!ReplaceInFolder(startPath, inputs.find, inputs.replacement, inputs.includeSubfolders,
-                         inputs.matchMode, inputs.options)) {
+    runState.pairPlaces.assign(pairs.size(), 0);
+    if (!ReplaceInFolder(startPath, pairs, inputs.includeSubfolders, inputs.matchMode,
+                         inputs.options)) {
         return RunOutcome::StoppedAtStart;
     }
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
@@ -103,7 +109,12 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
 bool CheckPattern(const RunInputs& inputs, PatternError& error) {
     if (!inputs.options.Any()) return true;
     PatternRule rule;
-    return PatternRule::Prepare(inputs.find, inputs.replacement, inputs.options, rule, error);
+    return PatternRule::Prepare(RunPairs(inputs), inputs.options, rule, error);
+}
+
+std::vector<TextPair> RunPairs(const RunInputs& inputs) {
+    if (!inputs.pairs.empty()) return inputs.pairs;
+    return {TextPair{inputs.find, inputs.replacement}};
 }
 
 Bytes ReplaceAllBytes(std::string_view content, std::string_view find,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "file_rewrite.h"
 #include "text.h"
@@ -22,6 +23,7 @@ struct RunState {
     std::int64_t placesReplaced = 0;
     std::int64_t filesReplaced = 0;
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
+    std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
 };
 
 extern RunState runState;
@@ -53,6 +55,9 @@ struct RunInputs {
     // Regular expression, ignore case, whole words: any of them matches find (Unicode, as in
     // text mode) as a pattern on each file's characters.
     PatternOptions options = {};
+    // Several pairs replaced in one pass, taken the same way; when empty, find and replacement
+    // are the run's one pair.
+    std::vector<TextPair> pairs = {};
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start
@@ -61,6 +66,8 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display);
 // With a pattern option: false, with what is wrong and where, when find is no valid pattern
 // or the replacement names a group the pattern lacks. Front ends ask before a run starts.
 bool CheckPattern(const RunInputs& inputs, PatternError& error);
+// The pairs of a run: inputs.pairs, or find and replacement.
+std::vector<TextPair> RunPairs(const RunInputs& inputs);
 bool IsRunUnderway();
 
 // The folder text joined with the pattern, with one separator between them.
@@ -77,6 +84,8 @@ void ResetRunState();
 std::int64_t FilesMatched();
 std::int64_t PlacesReplaced();
 std::int64_t FilesReplaced();
+// The places of one pair of the last run (or the run under way), 0 for a pair it did not have.
+std::int64_t PlacesOfPair(std::size_t pair);
 bool IsStopRequested();
 void ProgressTick(const RunDisplay& display);
 void ReleaseRunState();

@@ -20,17 +20,15 @@ void Report(const Text& path, FileProblem problem) {
 }
 
 struct Walk {
-    Walk(std::string_view find, std::string_view replacement, MatchMode mode,
-         const PatternOptions& options) {
+    Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options) {
         if (options.Any()) {
             // The run has checked the texts. Should they still be refused here, the rule
             // matches nothing: a pattern never falls back to a literal text.
             PatternError error;
-            if (!PatternRule::Prepare(find, replacement, options, rule, error))
-                rule.pattern.reset();
+            if (!PatternRule::Prepare(pairs, options, rule, error)) rule.pattern.reset();
             rewriter = std::make_unique<FileRewriter>(rule);
         } else {
-            rewriter = std::make_unique<FileRewriter>(find, replacement, mode);
+            rewriter = std::make_unique<FileRewriter>(pairs, mode);
         }
         rewriter->SetDryRun(dryRunSetting);
     }
@@ -68,6 +66,11 @@ void TreatFile(const Text& path, Walk& walk) {
     if (result.places > 0) {
         runState.filesMatched += 1;
         runState.placesReplaced += result.places;
+        std::vector<std::int64_t>& pairs = runState.pairPlaces;
+        if (result.pairPlaces.empty() && !pairs.empty()) pairs[0] += result.places;
+        for (std::size_t p = 0; p < result.pairPlaces.size() && p < pairs.size(); ++p) {
+            pairs[p] += result.pairPlaces[p];
+        }
     }
     if (result.replaced) runState.filesReplaced += 1;
     if (result.replaced && walk.undo && !result.backupKept) Report(path, FileProblem::NotBackedUp);
@@ -121,10 +124,16 @@ void SetFileReport(std::function<void(const Text& path, FileProblem problem)> re
 
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
                      bool recurse, MatchMode mode, const PatternOptions& options) {
+    return ReplaceInFolder(pathPattern, {TextPair{TextToBytes(find), TextToBytes(replacement)}},
+                           recurse, mode, options);
+}
+
+bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,
+                     MatchMode mode, const PatternOptions& options) {
     const Text path = NormalizeSeparators(pathPattern);
     const std::size_t folderLength = FolderPartLength(path);
     const Text folder = path.substr(0, folderLength);
-    Walk walk(TextToBytes(find), TextToBytes(replacement), mode, options);
+    Walk walk(pairs, mode, options);
     if (keepBackupsSetting && !dryRunSetting) {
         // Only the last run is kept: the one before it is dropped as this one starts.
         DiscardBackups(folder);

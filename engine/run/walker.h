@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "file_rewrite.h"
 #include "platform.h"
@@ -26,6 +27,10 @@
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
                      bool recurse, MatchMode mode = MatchMode::AnsiBytes,
                      const PatternOptions& options = {});
+// Several pairs in one pass (file_rewrite.h); runState.pairPlaces, when it has a place for
+// each pair, counts the places of each.
+bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,
+                     MatchMode mode = MatchMode::AnsiBytes, const PatternOptions& options = {});
 
 // Process-wide settings of the walks that follow, for the command line.
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time

@@ -96,7 +96,7 @@ PatternReplacer Replacer(const Pattern& pattern, const std::string& replacement,
                                        std::string& bytes) { return SpellAs(units, utf8, bytes); },
                                spelled);
     EXPECT_TRUE(ok);
-    return PatternReplacer(pattern, spelled, units, skip, chunk, AnsiCodePageTable());
+    return PatternReplacer(pattern, {spelled}, units, skip, chunk, AnsiCodePageTable());
 }
 
 // The one-piece reference: the text decoded whole, searched in one subject with the loop of
