@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_arguments.h"
 #include "platform.h"
 #include "run_state.h"
 #include "undo_record.h"
@@ -14,8 +15,6 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 #define BRENNIC_ISATTY(fd) _isatty(fd)
 #else
 #include <unistd.h>
@@ -23,59 +22,6 @@
 #endif
 
 namespace {
-
-constexpr int kExitFinished = 0;
-constexpr int kExitStopped = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitIncomplete = 3;
-constexpr int kExitAborted = 130;
-
-const char kUsage[] =
-    "Usage: brennic-cli [options] FOLDER PATTERN FIND REPLACE\n"
-    "       brennic-cli --undo FOLDER\n"
-    "\n"
-    "Replaces every occurrence of the bytes of FIND by the bytes of REPLACE in each file of\n"
-    "FOLDER and its subfolders whose name matches PATTERN (wildcards * and ?, \"*.*\" for\n"
-    "every file), writes the files back and prints a summary of three counts. In a file of\n"
-    "the ANSI code page (GBK) an occurrence that would cut a double-byte character is passed\n"
-    "over.\n"
-    "\n"
-    "Options:\n"
-    "  --text           match FIND and REPLACE as text, written the way each file writes it:\n"
-    "                   UTF-8, UTF-16 (after a BOM) or GBK, on whole characters only; binary\n"
-    "                   files are left alone\n"
-    "  -e, --regex      FIND is a regular expression (Perl syntax, Unicode-aware; ^ and $ at\n"
-    "                   every line) and REPLACE may use $1..$99, ${name}, $$, \\n, \\r, \\t, \\\\\n"
-    "  -i, --ignore-case  upper and lower case match each other (Unicode case folding)\n"
-    "  -w, --word       match whole words only: no letter, digit or _ right before or after\n"
-    "                   (each of -e, -i and -w matches characters, as --text does)\n"
-    "  -n, --dry-run    read and count as a run would, write nothing; the summary is the one\n"
-    "                   the run would print\n"
-    "  -q, --quiet      do not name the files that were left as they were\n"
-    "  --no-subfolders  treat only FOLDER's own files\n"
-    "  --flush          force every rewritten file to the disk before it replaces the old one\n"
-    "  --backup         keep the old version of every rewritten file, so that --undo can put\n"
-    "                   it back (in FOLDER's hidden .brennic-undo folder, dropped by the next\n"
-    "                   run with --backup or by --undo)\n"
-    "  --undo FOLDER    put back every file of the last --backup run under FOLDER whose content\n"
-    "                   is still what that run left; name the files left as they are\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
-    "  --               end of options\n"
-    "\n"
-    "Each matching file that could not be read, and each file holding FIND that could not be\n"
-    "rewritten, is named on standard error with the reason. The last line on standard output\n"
-    "is the summary.\n"
-    "\n"
-    "Ctrl+C stops at the next folder and prints the counts reached; a second Ctrl+C ends at\n"
-    "once, between two files, never inside a write (during a large file, once it is done).\n"
-    "\n"
-    "Exit status: 0 the run went to its end and every file holding FIND was rewritten;\n"
-    "3 it went to its end, but a matching file could not be read or a file holding FIND could\n"
-    "not be rewritten (named on standard error); 1 it was stopped; 2 wrong arguments, no\n"
-    "such FOLDER, or an invalid pattern or replacement (nothing was touched);\n"
-    "130 ended by a second Ctrl+C. --undo: 0 every file was put back, 3 a file was left as\n"
-    "it is (named on standard error), 2 there is no run to undo.\n";
 
 volatile std::sig_atomic_t interrupts = 0;
 bool stopDelivered = false;
@@ -85,6 +31,7 @@ int tickerPeriod = 0;
 std::chrono::steady_clock::time_point lastTick;
 RunDisplay display;
 bool quiet = false;
+const std::vector<TextPair>* shownPairs = nullptr;
 std::int64_t filesLeftAsTheyWere = 0;  // files that make the exit status 3
 
 void OnInterrupt() {
@@ -155,34 +102,6 @@ void OnPump() {
     }
 }
 
-// The arguments as Unicode (UTF-8). The folder and the pattern name files: on Windows they
-// come from the wide command line, so any folder can be named, also one whose name the ANSI
-// code page cannot hold. So do the find and replacement texts with --text; without it they
-// stay the ANSI bytes of argv, which is what the run matches then.
-std::vector<Text> UnicodeArguments(int argc, char** argv) {
-    std::vector<Text> arguments;
-#if defined(_WIN32)
-    int count = 0;
-    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        if (count == argc) {
-            for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
-        }
-        LocalFree(wide);
-    }
-    if (arguments.empty()) {  // split differently: take the ANSI arguments as they are
-        for (int i = 0; i < argc; ++i) arguments.push_back(Utf8FromNarrow(argv[i]));
-    }
-#else
-    arguments.assign(argv, argv + argc);
-#endif
-    return arguments;
-}
-
-// Texts for the user are UTF-8; the console of a Windows program reads the ANSI code page.
-void PrintLine(FILE* stream, const Text& utf8) {
-    std::fprintf(stream, "%s\n", NarrowFromUtf8(utf8.c_str()).c_str());
-}
-
 // Why a file was left as it was, and whether that makes the run incomplete.
 const char* ProblemText(FileProblem problem, bool& incomplete) {
     incomplete = true;
@@ -250,94 +169,16 @@ int Undo(const Text& folder) {
     return outcome.left > 0 ? kExitIncomplete : kExitFinished;
 }
 
-// -n, -q, -e, -i, -w, alone or together ("-ei"); anything else beginning with "-" is a text.
-bool IsShortOptions(const std::string& argument) {
-    if (argument.size() < 2 || argument[0] != '-') return false;
-    for (std::size_t i = 1; i < argument.size(); ++i) {
-        if (std::strchr("nqeiw", argument[i]) == nullptr) return false;
-    }
-    return true;
-}
-
-int Usage(const char* problem) {
-    std::fprintf(stderr, "brennic-cli: %s\nTry 'brennic-cli --help'.\n", problem);
-    return kExitUsage;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    RunInputs inputs;
-    bool flush = false;
-    bool dryRun = false;
-    bool backup = false;
-    bool undo = false;
-    std::vector<int> operands;  // indexes into argv
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (!optionsEnded && IsShortOptions(argument)) {
-            for (const char letter : argument.substr(1)) {
-                if (letter == 'n') dryRun = true;
-                if (letter == 'q') quiet = true;
-                if (letter == 'e') inputs.options.regex = true;
-                if (letter == 'i') inputs.options.ignoreCase = true;
-                if (letter == 'w') inputs.options.wholeWords = true;
-            }
-        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-' &&
-                   argument[1] == '-') {
-            if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help") {
-                std::fputs(kUsage, stdout);
-                return kExitFinished;
-            } else if (argument == "--version") {
-                std::puts("brennic-cli " BRENNIC_VERSION);
-                return kExitFinished;
-            } else if (argument == "--no-subfolders") {
-                inputs.includeSubfolders = false;
-            } else if (argument == "--backup") {
-                backup = true;
-            } else if (argument == "--undo") {
-                undo = true;
-            } else if (argument == "--text") {
-                inputs.matchMode = MatchMode::Unicode;
-            } else if (argument == "--regex") {
-                inputs.options.regex = true;
-            } else if (argument == "--ignore-case") {
-                inputs.options.ignoreCase = true;
-            } else if (argument == "--word") {
-                inputs.options.wholeWords = true;
-            } else if (argument == "--flush") {
-                flush = true;
-            } else if (argument == "--dry-run") {
-                dryRun = true;
-            } else if (argument == "--quiet") {
-                quiet = true;
-            } else {
-                return Usage(("unknown option " + argument).c_str());
-            }
-        } else {
-            operands.push_back(i);
-        }
-    }
-    if (undo) {
-        if (operands.size() != 1) return Usage("--undo takes one FOLDER and nothing else");
-        return Undo(UnicodeArguments(argc, argv)[static_cast<std::size_t>(operands[0])]);
-    }
-    if (operands.size() < 4) return Usage("missing arguments: FOLDER PATTERN FIND REPLACE");
-    if (operands.size() > 4) return Usage("too many arguments (quote texts that hold spaces)");
-    const std::vector<Text> unicode = UnicodeArguments(argc, argv);
-    const auto operand = [&](int index) { return static_cast<std::size_t>(operands[index]); };
-    inputs.folder = unicode[operand(0)];
-    inputs.pattern = unicode[operand(1)];
-    if (inputs.matchMode == MatchMode::Unicode || inputs.options.Any()) {
-        inputs.find = unicode[operand(2)];
-        inputs.replacement = unicode[operand(3)];
-    } else {
-        inputs.find = argv[operands[2]];
-        inputs.replacement = argv[operands[3]];
-    }
+    CliArguments arguments;
+    const int parsed = ParseArguments(argc, argv, arguments);
+    if (parsed >= 0) return parsed;
+    if (arguments.undo) return Undo(arguments.undoFolder);
+    const RunInputs& inputs = arguments.inputs;
+    quiet = arguments.quiet;
+    shownPairs = &arguments.shownPairs;
     // A folder that is not there (a typo, a file, a drive not mounted) is no empty run: a
     // script must not take three zeros for "nothing to replace".
     if (!IsFolder(inputs.folder)) {
@@ -347,13 +188,18 @@ int main(int argc, char** argv) {
     }
     PatternError patternError;
     if (!CheckPattern(inputs, patternError)) {
-        std::fprintf(stderr, "brennic-cli: invalid %s at character %zu: %s\n",
-                     patternError.inReplacement ? "replacement" : "pattern", patternError.position,
-                     patternError.message.c_str());
+        const std::string pair = inputs.pairs.size() > 1
+                                     ? " of pair " + std::to_string(patternError.pair + 1)
+                                     : std::string();
+        std::fprintf(stderr, "brennic-cli: invalid %s%s at character %zu: %s\n",
+                     patternError.inReplacement ? "replacement" : "pattern", pair.c_str(),
+                     patternError.position, patternError.message.c_str());
         return kExitUsage;
     }
 
-    SetFlushBeforeReplace(flush);
+    const bool dryRun = arguments.dryRun;
+    const bool backup = arguments.backup;
+    SetFlushBeforeReplace(arguments.flush);
     SetDryRun(dryRun);
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
@@ -371,6 +217,12 @@ int main(int argc, char** argv) {
         }
     };
     display.ShowSummary = [](const Text& text, const Text&) {
+        // With several pairs, which pair did what comes first; the summary stays the last line.
+        for (std::size_t pair = 0; shownPairs->size() > 1 && pair < shownPairs->size(); ++pair) {
+            const TextPair& shown = (*shownPairs)[pair];
+            PrintLine(stdout,
+                      IntToText(PlacesOfPair(pair)) + "\t" + shown.find + "\t" + shown.replacement);
+        }
         PrintLine(stdout, text);
         std::fflush(stdout);
     };

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "pair_list.h"
 #include "platform.h"
 #include "walker.h"
 
@@ -33,6 +34,23 @@ void ShowPatternError(const PatternError& error) {
                                IntToText(static_cast<std::int64_t>(error.position)),
                                u8" 个字符）：\n", error.message, u8"\n\n没有替换任何文件。"}));
     MessageBoxW(mainWindow, text.c_str(), kPatternErrorTitle, MB_OK | MB_ICONWARNING);
+}
+
+void ShowPairsError(const PairListProblem& problem) {
+    Text text;
+    if (problem.line > 0) {
+        text = TextJoin({u8"每行一组：要替换的字符的第 ",
+                         IntToText(static_cast<std::int64_t>(problem.line)), u8" 行是空的。"});
+    } else if (problem.findLines == problem.replacementLines) {
+        text = u8"每行一组：要替换的字符是空的。";
+    } else {
+        text = TextJoin(
+            {u8"每行一组：要替换的字符有 ", IntToText(static_cast<std::int64_t>(problem.findLines)),
+             u8" 行，被替换为有 ", IntToText(static_cast<std::int64_t>(problem.replacementLines)),
+             u8" 行，行数必须相同。"});
+    }
+    text += u8"\n\n没有替换任何文件。";
+    MessageBoxW(mainWindow, WideFromUtf8(text).c_str(), kPatternErrorTitle, MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -252,6 +270,13 @@ void OnStartClicked() {
         inputs.replacement = ReadControlText(kTbt2);
     }
     inputs.includeSubfolders = IsTicked(kTC1);
+    if (IsTicked(kPairPerLine)) {
+        PairListProblem problem;
+        if (!PairsFromTwoTexts(inputs.find, inputs.replacement, inputs.pairs, problem)) {
+            ShowPairsError(problem);
+            return;
+        }
+    }
     PatternError error;
     if (!CheckPattern(inputs, error)) {
         ShowPatternError(error);

@@ -35,6 +35,9 @@ enum ControlId : int {
     kRegex,
     kIgnoreCase,
     kWholeWords,
+    // Several pairs in one run: line i of the find box pairs with line i of the replacement
+    // box. Outside the tab cycle, like the other boxes.
+    kPairPerLine,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 

@@ -52,6 +52,8 @@ const ControlSpec kControls[] = {
     {kRegex, L"BUTTON", L"正则表达式", 8, 139, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
     {kIgnoreCase, L"BUTTON", L"忽略大小写", 8, 212, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
     {kWholeWords, L"BUTTON", L"全字匹配", 8, 234, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    // Between "正则表达式" and "被替换为：", beside the button that swaps the two texts.
+    {kPairPerLine, L"BUTTON", L"每行一组", 8, 163, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};

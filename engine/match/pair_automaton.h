@@ -19,7 +19,7 @@ class PairAutomaton {
     // States are offsets into the table (state number times the number of byte classes), so
     // a step is one lookup. The start state is 0.
     using State = std::uint32_t;
-    State Step(State state, unsigned char byte) const { return table_[state + byteClass_[byte]]; }
+    State Step(State state, unsigned char next) const { return table_[state + byteClass_[next]]; }
     // States at or past this one end at least one find text.
     bool EndsFind(State state) const { return state >= firstEnding_; }
     // The length of the longest text that may still become a find text: the text before the

@@ -1,5 +1,6 @@
-// The pattern options of the window under Wine: where the three boxes stand, how they grey
-// "按编码匹配", a run with each of them, and the box that refuses a bad pattern.
+// The pattern options of the window under Wine: where the boxes stand, how they grey
+// "按编码匹配", a run with each of them, the box that refuses a bad pattern, and several pairs
+// a line each ("每行一组") with its two refusals.
 #include "window_fixture.h"
 
 namespace {
@@ -14,6 +15,7 @@ TEST_F(Window, ThePatternBoxesStandInFreeSpaceOutsideTheTabCycle) {
         {kRegex, L"正则表达式", 8, 139},
         {kIgnoreCase, L"忽略大小写", 8, 212},
         {kWholeWords, L"全字匹配", 8, 234},
+        {kPairPerLine, L"每行一组", 8, 163},
     };
     for (const Expected& b : boxes) {
         HWND box = ControlHandle(b.id);
@@ -29,7 +31,7 @@ TEST_F(Window, ThePatternBoxesStandInFreeSpaceOutsideTheTabCycle) {
         EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "off at each start";
     }
     // No control overlaps another, the new ones included.
-    ExpectNoOverlaps(k标签1, kWholeWords);
+    ExpectNoOverlaps(k标签1, kPairPerLine);
     // Tab still walks only the nineteen controls' stops: from the last back to the first.
     SetFocus(ControlHandle(kTb2));
     PressKey(VK_TAB);
@@ -106,6 +108,69 @@ TEST_F(Window, ABadPatternIsRefusedInABoxOfItsOwnAndNothingRuns) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0].find(u8"替换内容有误（第 1 个字符）"), std::string::npos) << second[0];
     EXPECT_EQ(tree.Read("a.txt"), "abc");
+}
+
+TEST_F(Window, PairsALineEachSwapInOnePassAlsoWithTheOtherBoxes) {
+    struct Case {
+        ControlId alsoTicked;  // kPairPerLine alone: the default mode, the ANSI bytes
+        bool utf8File;
+    } cases[] = {{kPairPerLine, false}, {kIgnoreCase, true}};
+    for (const Case& c : cases) {
+        TempTree tree;
+        const std::string before = u8"甲乙 甲 乙甲", after = u8"乙甲 乙 甲乙";
+        std::string gbkBefore, gbkAfter;
+        ASSERT_TRUE(SpellInAnsiCodePage(before, gbkBefore));
+        ASSERT_TRUE(SpellInAnsiCodePage(after, gbkAfter));
+        tree.File("gbk.txt", gbkBefore);
+        if (c.utf8File) tree.File("utf8.txt", before);
+        WriteControlUtf8(kTbp, tree.Root());
+        // A swap: in two runs it could not be done; the trailing line end counts no line.
+        WriteControlUtf8(kTbt1, u8"甲\r\n乙\r\n");
+        WriteControlUtf8(kTbt2, u8"乙\r\n甲");
+        ClickWithMouse(kPairPerLine);
+        if (c.alsoTicked != kPairPerLine) ClickWithMouse(c.alsoTicked);
+        SummaryBoxCloser boxes;
+        ClickWithMouse(kTb1);
+        const std::vector<std::string> shown = boxes.Texts();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(u8"替换的地方达 " + std::string(c.utf8File ? "10" : "5")),
+                  std::string::npos)
+            << shown[0];
+        EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter);
+        if (c.utf8File) {
+            EXPECT_EQ(tree.Read("utf8.txt"), after);
+        }
+        ClickWithMouse(kPairPerLine);
+        if (c.alsoTicked != kPairPerLine) ClickWithMouse(c.alsoTicked);
+    }
+}
+
+TEST_F(Window, PairsALineEachRefuseUnequalLinesAndAnEmptyFindLine) {
+    struct Case {
+        const char* finds;
+        const char* replacements;
+        const char* said;
+    } cases[] = {
+        {"a\r\nb\r\nc", "x\r\ny", u8"要替换的字符有 3 行，被替换为有 2 行"},
+        {"a\r\n\r\nc", "x\r\ny\r\nz", u8"第 2 行是空的"},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("a.txt", "abc");
+        WriteControlUtf8(kTbp, tree.Root());
+        WriteControlUtf8(kTbt1, c.finds);
+        WriteControlUtf8(kTbt2, c.replacements);
+        ClickWithMouse(kPairPerLine);
+        SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
+        SummaryBoxCloser summaries;
+        ClickWithMouse(kTb1);
+        const std::vector<std::string> shown = refusals.Texts();
+        ASSERT_EQ(shown.size(), 1u) << c.said;
+        EXPECT_NE(shown[0].find(c.said), std::string::npos) << shown[0];
+        EXPECT_TRUE(summaries.Texts().empty()) << "no summary: no run";
+        EXPECT_EQ(tree.Read("a.txt"), "abc");
+        ClickWithMouse(kPairPerLine);
+    }
 }
 
 }  // namespace

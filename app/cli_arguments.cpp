@@ -1,0 +1,275 @@
+// brennic-cli's command line.
+#include "cli_arguments.h"
+
+#include <cstring>
+#include <string>
+
+#include "pair_list.h"
+#include "platform.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: brennic-cli [options] FOLDER PATTERN FIND REPLACE [FIND REPLACE]...\n"
+    "       brennic-cli [options] --pairs FILE FOLDER PATTERN\n"
+    "       brennic-cli --undo FOLDER\n"
+    "\n"
+    "Replaces every occurrence of the bytes of FIND by the bytes of REPLACE in each file of\n"
+    "FOLDER and its subfolders whose name matches PATTERN (wildcards * and ?, \"*.*\" for\n"
+    "every file), writes the files back and prints a summary of three counts. In a file of\n"
+    "the ANSI code page (GBK) an occurrence that would cut a double-byte character is passed\n"
+    "over.\n"
+    "\n"
+    "Several pairs are replaced in one pass: at each place the leftmost match of any pair,\n"
+    "the earlier pair where several match at the same place; replaced text is not searched\n"
+    "again, so A B B A swaps A and B. Each line of a pairs FILE holds one pair, the find text\n"
+    "and the replacement separated by a tab (UTF-8, UTF-16 with a BOM, or GBK; empty lines\n"
+    "are skipped). With more than one pair, a line per pair comes before the summary: its\n"
+    "places, a tab, the find text, a tab, the replacement.\n"
+    "\n"
+    "Options:\n"
+    "  --text           match FIND and REPLACE as text, written the way each file writes it:\n"
+    "                   UTF-8, UTF-16 (after a BOM) or GBK, on whole characters only; binary\n"
+    "                   files are left alone\n"
+    "  -e, --regex      FIND is a regular expression (Perl syntax, Unicode-aware; ^ and $ at\n"
+    "                   every line) and REPLACE may use $1..$99, ${name}, $$, \\n, \\r, \\t, \\\\\n"
+    "  -i, --ignore-case  upper and lower case match each other (Unicode case folding)\n"
+    "  -w, --word       match whole words only: no letter, digit or _ right before or after\n"
+    "                   (each of -e, -i and -w matches characters, as --text does)\n"
+    "  -n, --dry-run    read and count as a run would, write nothing; the summary is the one\n"
+    "                   the run would print\n"
+    "  -q, --quiet      do not name the files that were left as they were\n"
+    "  --pairs FILE     take the pairs from FILE instead of FIND REPLACE\n"
+    "  --diff           show each change as a unified diff of the file's text on standard\n"
+    "                   output (UTF-8; in colour on a terminal); with -n nothing is written\n"
+    "  --no-subfolders  treat only FOLDER's own files\n"
+    "  --flush          force every rewritten file to the disk before it replaces the old one\n"
+    "  --backup         keep the old version of every rewritten file, so that --undo can put\n"
+    "                   it back (in FOLDER's hidden .brennic-undo folder, dropped by the next\n"
+    "                   run with --backup or by --undo)\n"
+    "  --undo FOLDER    put back every file of the last --backup run under FOLDER whose content\n"
+    "                   is still what that run left; name the files left as they are\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "  --               end of options\n"
+    "\n"
+    "Each matching file that could not be read, and each file holding FIND that could not be\n"
+    "rewritten, is named on standard error with the reason. The last line on standard output\n"
+    "is the summary.\n"
+    "\n"
+    "Ctrl+C stops at the next folder and prints the counts reached; a second Ctrl+C ends at\n"
+    "once, between two files, never inside a write (during a large file, once it is done).\n"
+    "\n"
+    "Exit status: 0 the run went to its end and every file holding FIND was rewritten;\n"
+    "3 it went to its end, but a matching file could not be read or a file holding FIND could\n"
+    "not be rewritten (named on standard error); 1 it was stopped; 2 wrong arguments, no\n"
+    "such FOLDER, an invalid pattern, replacement or pairs FILE (nothing was touched);\n"
+    "130 ended by a second Ctrl+C. --undo: 0 every file was put back, 3 a file was left as\n"
+    "it is (named on standard error), 2 there is no run to undo.\n";
+
+// The arguments as Unicode (UTF-8). The folder and the pattern name files: on Windows they
+// come from the wide command line, so any folder can be named, also one whose name the ANSI
+// code page cannot hold. So do the find and replacement texts with --text; without it they
+// stay the ANSI bytes of argv, which is what the run matches then.
+std::vector<Text> UnicodeArguments(int argc, char** argv) {
+    std::vector<Text> arguments;
+#if defined(_WIN32)
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        if (count == argc) {
+            for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+        }
+        LocalFree(wide);
+    }
+    if (arguments.empty()) {  // split differently: take the ANSI arguments as they are
+        for (int i = 0; i < argc; ++i) arguments.push_back(Utf8FromNarrow(argv[i]));
+    }
+#else
+    arguments.assign(argv, argv + argc);
+#endif
+    return arguments;
+}
+
+// -n, -q, -e, -i, -w, alone or together ("-ei"); anything else beginning with "-" is a text.
+bool IsShortOptions(const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    for (std::size_t i = 1; i < argument.size(); ++i) {
+        if (std::strchr("nqeiw", argument[i]) == nullptr) return false;
+    }
+    return true;
+}
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "brennic-cli: %s\nTry 'brennic-cli --help'.\n", problem);
+    return kExitUsage;
+}
+
+// A text of a pairs file for the default mode, which matches the ANSI bytes: on Windows the
+// ANSI code page must be able to spell it (no best-fit substitute may be searched for).
+bool NarrowExactly(const Text& utf8, Text& narrow) {
+#if defined(_WIN32)
+    return SpellInAnsiCodePage(utf8, narrow);
+#else
+    narrow = utf8;
+    return true;
+#endif
+}
+
+// FIND REPLACE [FIND REPLACE]... from the operands after FOLDER and PATTERN.
+int PairsFromOperands(int argc, char** argv, const std::vector<int>& operands,
+                      CliArguments& arguments) {
+    const std::vector<Text> unicode = UnicodeArguments(argc, argv);
+    const bool asText =
+        arguments.inputs.matchMode == MatchMode::Unicode || arguments.inputs.options.Any();
+    const std::size_t texts = operands.size() - 2;
+    if (texts % 2 != 0) {
+        const std::string problem =
+            "the find text in argument " + std::to_string(operands.back()) +
+            " has no replacement (FIND REPLACE go in pairs; quote texts that hold spaces)";
+        return Usage(problem.c_str());
+    }
+    for (std::size_t i = 2; i < operands.size(); i += 2) {
+        const auto find = static_cast<std::size_t>(operands[i]);
+        const auto replacement = static_cast<std::size_t>(operands[i + 1]);
+        if (texts > 2 && unicode[find].empty()) {
+            const std::string problem =
+                "the find text in argument " + std::to_string(operands[i]) + " is empty";
+            return Usage(problem.c_str());
+        }
+        arguments.shownPairs.push_back({unicode[find], unicode[replacement]});
+        if (asText) {
+            arguments.inputs.pairs.push_back({unicode[find], unicode[replacement]});
+        } else {
+            arguments.inputs.pairs.push_back({argv[find], argv[replacement]});
+        }
+    }
+    return -1;
+}
+
+int PairsFromFile(const Text& path, CliArguments& arguments) {
+    std::vector<TextPair> pairs;
+    PairListProblem problem;
+    const Text shownPath = NarrowFromUtf8(path.c_str());
+    if (!ReadPairsFile(path, pairs, problem)) {
+        if (problem.line > 0) {
+            std::fprintf(stderr, "brennic-cli: %s, line %zu: %s\n", shownPath.c_str(), problem.line,
+                         problem.what.c_str());
+        } else {
+            std::fprintf(stderr, "brennic-cli: %s: %s\n", shownPath.c_str(), problem.what.c_str());
+        }
+        return kExitUsage;
+    }
+    const bool asText =
+        arguments.inputs.matchMode == MatchMode::Unicode || arguments.inputs.options.Any();
+    arguments.shownPairs = pairs;
+    for (std::size_t i = 0; i < pairs.size() && !asText; ++i) {
+        TextPair narrow;
+        if (!NarrowExactly(pairs[i].find, narrow.find) ||
+            !NarrowExactly(pairs[i].replacement, narrow.replacement)) {
+            std::fprintf(stderr,
+                         "brennic-cli: %s, pair %zu: the ANSI code page cannot spell it (use "
+                         "--text)\n",
+                         shownPath.c_str(), i + 1);
+            return kExitUsage;
+        }
+        pairs[i] = std::move(narrow);
+    }
+    arguments.inputs.pairs = std::move(pairs);
+    return -1;
+}
+
+}  // namespace
+
+// Texts for the user are UTF-8; the console of a Windows program reads the ANSI code page.
+void PrintLine(FILE* stream, const Text& utf8) {
+    std::fprintf(stream, "%s\n", NarrowFromUtf8(utf8.c_str()).c_str());
+}
+
+int ParseArguments(int argc, char** argv, CliArguments& arguments) {
+    RunInputs& inputs = arguments.inputs;
+    std::vector<int> operands;  // indexes into argv
+    int pairsFile = 0;          // index into argv
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!optionsEnded && IsShortOptions(argument)) {
+            for (const char letter : argument.substr(1)) {
+                if (letter == 'n') arguments.dryRun = true;
+                if (letter == 'q') arguments.quiet = true;
+                if (letter == 'e') inputs.options.regex = true;
+                if (letter == 'i') inputs.options.ignoreCase = true;
+                if (letter == 'w') inputs.options.wholeWords = true;
+            }
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-' &&
+                   argument[1] == '-') {
+            if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help") {
+                std::fputs(kUsage, stdout);
+                return kExitFinished;
+            } else if (argument == "--version") {
+                std::puts("brennic-cli " BRENNIC_VERSION);
+                return kExitFinished;
+            } else if (argument == "--no-subfolders") {
+                inputs.includeSubfolders = false;
+            } else if (argument == "--backup") {
+                arguments.backup = true;
+            } else if (argument == "--undo") {
+                arguments.undo = true;
+            } else if (argument == "--text") {
+                inputs.matchMode = MatchMode::Unicode;
+            } else if (argument == "--regex") {
+                inputs.options.regex = true;
+            } else if (argument == "--ignore-case") {
+                inputs.options.ignoreCase = true;
+            } else if (argument == "--word") {
+                inputs.options.wholeWords = true;
+            } else if (argument == "--flush") {
+                arguments.flush = true;
+            } else if (argument == "--dry-run") {
+                arguments.dryRun = true;
+            } else if (argument == "--quiet") {
+                arguments.quiet = true;
+            } else if (argument == "--diff") {
+                arguments.diff = true;
+            } else if (argument == "--pairs") {
+                if (++i == argc) return Usage("--pairs takes a FILE");
+                pairsFile = i;
+            } else {
+                return Usage(("unknown option " + argument).c_str());
+            }
+        } else {
+            operands.push_back(i);
+        }
+    }
+    const std::vector<Text> unicode = UnicodeArguments(argc, argv);
+    if (arguments.undo) {
+        if (operands.size() != 1) return Usage("--undo takes one FOLDER and nothing else");
+        arguments.undoFolder = unicode[static_cast<std::size_t>(operands[0])];
+        return -1;
+    }
+    if (pairsFile > 0) {
+        if (operands.size() < 2) return Usage("missing arguments: --pairs FILE FOLDER PATTERN");
+        if (operands.size() > 2) return Usage("--pairs FILE takes FOLDER PATTERN and no texts");
+    } else if (operands.size() < 4) {
+        return Usage("missing arguments: FOLDER PATTERN FIND REPLACE");
+    }
+    inputs.folder = unicode[static_cast<std::size_t>(operands[0])];
+    inputs.pattern = unicode[static_cast<std::size_t>(operands[1])];
+    const int pairs = pairsFile > 0
+                          ? PairsFromFile(unicode[static_cast<std::size_t>(pairsFile)], arguments)
+                          : PairsFromOperands(argc, argv, operands, arguments);
+    if (pairs >= 0) return pairs;
+    if (inputs.pairs.size() == 1) {  // the run of one pair, as it always was
+        inputs.find = inputs.pairs[0].find;
+        inputs.replacement = inputs.pairs[0].replacement;
+        inputs.pairs.clear();
+    }
+    return -1;
+}

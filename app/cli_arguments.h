@@ -1,0 +1,35 @@
+// brennic-cli's command line: the options, the operands, and the pairs they give (from the
+// arguments or a pairs file).
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "run_state.h"
+
+constexpr int kExitFinished = 0;
+constexpr int kExitStopped = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitIncomplete = 3;
+constexpr int kExitAborted = 130;
+
+struct CliArguments {
+    RunInputs inputs;
+    bool flush = false;
+    bool dryRun = false;
+    bool backup = false;
+    bool quiet = false;
+    bool diff = false;
+    bool undo = false;
+    Text undoFolder;
+    // The pairs as the user gave them (UTF-8), for the lines that report each pair.
+    std::vector<TextPair> shownPairs;
+};
+
+// Fills arguments from the command line. Answers -1 when the run (or the undo) is to go on,
+// else the exit status, after printing what was asked (--help, --version) or what is wrong
+// (to standard error, nothing touched).
+int ParseArguments(int argc, char** argv, CliArguments& arguments);
+
+// Texts for the user are UTF-8; the console of a Windows program reads the ANSI code page.
+void PrintLine(FILE* stream, const Text& utf8);
