@@ -53,8 +53,13 @@ bool Utf8FromAnsi(std::string_view bytes, std::string& out) {
     for (std::size_t i = 0; i < bytes.size();) {
         const std::size_t length = AnsiCharacterLength(bytes, i);
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::uint16_t c =
-            length == 2 ? table[lead << 8 | static_cast<unsigned char>(bytes[i + 1])] : table[lead];
+        // ASCII stands for itself; the table holds the bytes above it.
+        std::uint16_t c = lead;
+        if (length == 2) {
+            c = table[lead << 8 | static_cast<unsigned char>(bytes[i + 1])];
+        } else if (lead >= 0x80) {
+            c = table[lead];
+        }
         if (c == 0 && lead != 0) return false;
         AppendUtf8(out, c);
         i += length;

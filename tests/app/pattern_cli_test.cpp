@@ -9,47 +9,8 @@
 #include "fixture.h"
 #include "platform.h"
 #include "run_state.h"
-#include "text_encoding.h"
 
 namespace {
-
-// One argument for the shell that runs the program: single quotes for sh, which would expand
-// $1 inside double ones; double quotes for cmd (the texts here hold no " or %).
-std::string Argument(const std::string& text) {
-#if defined(_WIN32)
-    return "\"" + text + "\"";
-#else
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-#endif
-}
-
-enum class Kind { Utf8, Utf8Bom, Utf16Le, Utf16Be, Gbk };
-
-// A UTF-8 text as a file of that kind holds it.
-std::string FileBytes(Kind kind, const std::string& utf8) {
-    std::string bytes;
-    switch (kind) {
-        case Kind::Utf8:
-            return utf8;
-        case Kind::Utf8Bom:
-            return "\xEF\xBB\xBF" + utf8;
-        case Kind::Utf16Le:
-            SpellUtf16(utf8, false, bytes);
-            return "\xFF\xFE" + bytes;
-        case Kind::Utf16Be:
-            SpellUtf16(utf8, true, bytes);
-            return "\xFE\xFF" + bytes;
-        case Kind::Gbk:
-            break;
-    }
-    EXPECT_TRUE(SpellInAnsiCodePage(utf8, bytes)) << utf8;
-    return bytes;
-}
-
-const Kind kKinds[] = {Kind::Utf8, Kind::Utf8Bom, Kind::Utf16Le, Kind::Utf16Be, Kind::Gbk};
-const char* const kKindNames[] = {"UTF-8", "UTF-8 BOM", "UTF-16 LE", "UTF-16 BE", "GBK"};
 
 TEST(PatternCli, EachOptionInEveryEncoding) {
     struct Case {
