@@ -152,6 +152,52 @@ void OnFileLeftAsItWas(const Text& path, FileProblem problem) {
     std::fprintf(stderr, "brennic-cli: %s: %s\n", NarrowFromUtf8(path.c_str()).c_str(), reason);
 }
 
+// Colour codes of a terminal: on Windows the console must be asked to read them.
+bool EnableColour() {
+#if defined(_WIN32)
+    HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(console, &mode) &&
+           SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+    return true;
+#endif
+}
+
+// --diff: each line on standard output, in colour on a terminal; notes on standard error.
+DiffOutput DiffPrinter(bool colour) {
+    return [colour](DiffLine kind, std::string_view text) {
+        const Text line(text);
+        if (kind == DiffLine::Note) {
+            ClearProgress();
+            std::fprintf(stderr, "brennic-cli: %s\n", NarrowFromUtf8(line.c_str()).c_str());
+            return;
+        }
+        const char* start = "";
+        if (colour) {
+            switch (kind) {
+                case DiffLine::FileHeader:
+                    start = "\x1b[1m";
+                    break;
+                case DiffLine::HunkHeader:
+                    start = "\x1b[36m";
+                    break;
+                case DiffLine::Removed:
+                    start = "\x1b[31m";
+                    break;
+                case DiffLine::Added:
+                    start = "\x1b[32m";
+                    break;
+                default:
+                    break;
+            }
+        }
+        ClearProgress();
+        std::fprintf(stdout, "%s%s%s\n", start, NarrowFromUtf8(line.c_str()).c_str(),
+                     *start ? "\x1b[0m" : "");
+    };
+}
+
 // --undo FOLDER: puts back what the last run with --backup changed there.
 int Undo(const Text& folder) {
     const Text runFolder = StartFolderOf(BuildStartPath(folder, Text()));
@@ -203,6 +249,7 @@ int main(int argc, char** argv) {
     SetDryRun(dryRun);
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
+    if (arguments.diff) SetDiffOutput(DiffPrinter(BRENNIC_ISATTY(1) != 0 && EnableColour()));
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
     display.SetTickerPeriod = [](int milliseconds) {
         tickerPeriod = milliseconds > 0 ? milliseconds : 0;

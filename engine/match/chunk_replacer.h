@@ -29,6 +29,15 @@ enum class StreamFailure {
     MatchTooLong,    // a match would run longer than a replacer may hold in memory
 };
 
+// Told of each replacement as it is made, for a diff of the changes: where in the stream the
+// replaced bytes begin, how many there are, and the bytes that take their place.
+class MatchObserver {
+  public:
+    virtual ~MatchObserver() = default;
+    virtual void OnMatch(std::uint64_t offset, std::uint64_t length,
+                         std::string_view replacement) = 0;
+};
+
 class ChunkReplacer {
   public:
     virtual ~ChunkReplacer() = default;
@@ -53,4 +62,14 @@ class ChunkReplacer {
     virtual std::uint64_t lastWindowOffset() const = 0;
     // Set when the stream had to be given up; places and output are then incomplete.
     virtual StreamFailure failure() const { return StreamFailure::None; }
+    // After a chunk: the stream offset before which no later match can begin.
+    virtual std::uint64_t settled() const = 0;
+    // Whether the file's text is read as the ANSI code page (else as UTF-8 or UTF-16).
+    virtual bool readsAnsi() const { return false; }
+
+    // Each replacement is told to observer (null: to nobody), also while output is refused.
+    void SetMatchObserver(MatchObserver* observer) { observer_ = observer; }
+
+  protected:
+    MatchObserver* observer_ = nullptr;
 };

@@ -72,6 +72,7 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
         ++places_;
         ++pairPlaces_[match.pair];
         const std::string& replacement = pairs_[match.pair].replacement;
+        if (observer_) observer_->OnMatch(windowOffset_ + match.start, match.length, replacement);
         Emit(window + done, match.start - done, output);
         Emit(replacement.data(), replacement.size(), output);
         done = match.start + match.length;

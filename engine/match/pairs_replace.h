@@ -33,6 +33,8 @@ class PairsReplacer : public ChunkReplacer {
     std::int64_t passedOver() const override { return passedOver_; }
     std::string_view lastWindow() const override { return lastWindow_; }
     std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
+    std::uint64_t settled() const override { return windowOffset_; }
+    bool readsAnsi() const override { return boundary_ == MatchBoundary::AnsiCharacter; }
 
   private:
     struct Match {

@@ -250,7 +250,22 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
             Emit(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
         }
     }
-    emitted_ = std::max(emitted_, ByteOf(std::max(search.End(0), search.Start(0))));
+    const std::size_t stop = ByteOf(std::max(search.End(0), search.Start(0)));
+    if (observer_) {
+        observed_.clear();
+        for (const ReplacementPiece& piece : replacements_[pair].pieces()) {
+            if (piece.group < 0) {
+                observed_ += piece.literal;
+                continue;
+            }
+            const std::size_t from = search.Start(piece.group);
+            const std::size_t to = search.End(piece.group);
+            if (from == PatternSearch<Unit>::kUnset || to <= from) continue;
+            observed_.append(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
+        }
+        observer_->OnMatch(windowOffset_ + start, stop - start, observed_);
+    }
+    emitted_ = std::max(emitted_, stop);
 }
 
 void PatternReplacer::EmitUnchangedTo(std::size_t rawIndex) {

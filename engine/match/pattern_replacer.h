@@ -54,6 +54,8 @@ class PatternReplacer : public ChunkReplacer {
     std::string_view lastWindow() const override { return lastWindow_; }
     std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
     StreamFailure failure() const override { return failure_; }
+    std::uint64_t settled() const override { return windowOffset_; }
+    bool readsAnsi() const override { return units_ == TextUnits::Ansi; }
 
     // How long a file may take: this much, and one second more per kBytesPerSecond read.
     static constexpr std::chrono::seconds kTimeBase{3};
@@ -108,6 +110,7 @@ class PatternReplacer : public ChunkReplacer {
     std::vector<std::int64_t> pairPlaces_;
     bool writing_ = false;
     std::string out_;
+    std::string observed_;  // a replacement as it is told to the observer
     StreamFailure failure_ = StreamFailure::None;
     std::string_view lastWindow_;
     std::uint64_t lastWindowOffset_ = 0;

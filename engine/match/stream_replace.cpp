@@ -79,6 +79,7 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
             if (writing_ && !inPlace && !out_) out_.reset(new char[chunk_]);
         }
         ++places_;
+        if (observer_) observer_->OnMatch(windowOffset_ + at, find_.size(), replacement_);
         if (writing_ && inPlace) {
             if (built != done) std::memmove(window + built, window + done, at - done);
             built += at - done;

@@ -47,6 +47,8 @@ class StreamReplacer : public ChunkReplacer {
     // the carried bytes) and the stream offset where they begin.
     std::string_view lastWindow() const override { return lastWindow_; }
     std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
+    std::uint64_t settled() const override { return windowOffset_; }
+    bool readsAnsi() const override { return boundary_ == MatchBoundary::AnsiCharacter; }
 
   private:
     void Emit(const char* bytes, std::size_t length, ReplaceOutput& output);

@@ -147,7 +147,7 @@ RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, ChunkReplacer& re
 }
 
 RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
-                                   ReplaceOutput& output, WholeFileScan* scan) {
+                                   ReplaceOutput& output, WholeFileScan* scan, FileDiff* diff) {
     // Exactly the size the file had when it was opened is read: a file that grows meanwhile
     // is caught by the check before the swap, one that shrinks by a short read here.
     RewriteResult result;
@@ -173,7 +173,9 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
         }
         offset += got;
         if (scan) Feed(*scan, std::string_view(replacer.ReadSpace(), got), offset == size);
+        if (diff) diff->Feed(std::string_view(replacer.ReadSpace(), got));
         replacer.Consume(got, offset == size, output);
+        if (diff) diff->SettleTo(replacer.settled());
         if (replacer.failure() != StreamFailure::None) {
             // Given up (a runaway pattern, an overlong match): left as it was, and named.
             result.problem = replacer.failure() == StreamFailure::MatchTooLong
@@ -188,7 +190,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     return result;
 }
 
-RewriteResult FileRewriter::Finish(SourceFile& source, const ChunkReplacer& replacer,
+RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
                                    TemporaryOutput& output, FileProblem permission) {
     RewriteResult result;
     result.read = true;
@@ -213,10 +215,12 @@ RewriteResult FileRewriter::Finish(SourceFile& source, const ChunkReplacer& repl
     if (permission != FileProblem::None) {
         result.problem = permission;
     } else if (dryRun_) {
+        if (diff_) ShowDiff(source, replacer);
         result.replaced = true;
     } else if (output.failed()) {
         result.problem = FileProblem::WriteFailed;
     } else {
+        if (diff_) ShowDiff(source, replacer);
         SwapBackup backup;
         if (undo_) {
             backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),
@@ -229,4 +233,25 @@ RewriteResult FileRewriter::Finish(SourceFile& source, const ChunkReplacer& repl
         if (undo_ && result.replaced) undo_->Commit(backup, result.nowInPlace);
     }
     return result;
+}
+
+void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
+    // Shown as the file spells text: after a BOM as it says; otherwise UTF-8 when the whole
+    // file is (also where the default mode matched it as ANSI bytes), else the ANSI code page.
+    const FileMark mark = MarkOf(head_);
+    TextReading reading = TextReading::Utf8;
+    if (mark == FileMark::Utf16Le) reading = TextReading::Utf16Le;
+    if (mark == FileMark::Utf16Be) reading = TextReading::Utf16Be;
+    if (mark == FileMark::None && replacer.readsAnsi()) {
+        WholeFileScan scan;
+        if (!ScanWholeFile(source, scan)) return;
+        if (!scan.utf8.Valid()) reading = TextReading::Ansi;
+    }
+    FileDiff diff(*diff_, diffName_, reading, BomLength(mark));
+    NoOutput none;
+    replacer.SetMatchObserver(&diff);
+    const RewriteResult again = Stream(source, replacer, none, nullptr, &diff);
+    replacer.SetMatchObserver(nullptr);
+    // A file that changed meanwhile is caught before its swap; its diff is left unfinished.
+    if (again.read) diff.Finish();
 }

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "file_diff.h"
 #include "pairs_replace.h"
 #include "pattern_replacer.h"
 #include "pattern_rule.h"
@@ -67,6 +68,11 @@ class FileRewriter {
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
     // Keeps the old content of every rewritten file for undo, in record's folder.
     void SetUndoRecord(UndoRecord* record) { undo_ = record; }
+    // Shows the changes of every file that is rewritten (or in a dry run would be) as a
+    // unified diff, under the name given for the file in hand; output outlives the rewriter.
+    // The file is read once more for it, before its new content is put in place.
+    void SetDiffOutput(const DiffOutput* output) { diff_ = output; }
+    void SetDiffName(const Text& name) { diffName_ = name; }
 
     // Reads source to its end, replacing on the way, and puts the result in place. A file
     // without a match has its last bytes written back in place, unchanged.
@@ -107,9 +113,11 @@ class FileRewriter {
     // The two halves of that: the whole file through the replacer, then the new content put
     // in place (or the unchanged content written back).
     RewriteResult Stream(SourceFile& source, ChunkReplacer& replacer, ReplaceOutput& output,
-                         WholeFileScan* scan = nullptr);
-    RewriteResult Finish(SourceFile& source, const ChunkReplacer& replacer, TemporaryOutput& output,
+                         WholeFileScan* scan = nullptr, FileDiff* diff = nullptr);
+    RewriteResult Finish(SourceFile& source, ChunkReplacer& replacer, TemporaryOutput& output,
                          FileProblem permission);
+    // The file once more through replacer, its changes out as a diff.
+    void ShowDiff(SourceFile& source, ChunkReplacer& replacer);
     // Reads the whole file once: whether it is valid UTF-8 or ASCII, and how often each of
     // the counters finds its text.
     bool ScanWholeFile(SourceFile& source, WholeFileScan& scan);
@@ -132,6 +140,8 @@ class FileRewriter {
     const std::vector<char>* unspellable_ = nullptr;
     bool dryRun_ = false;
     UndoRecord* undo_ = nullptr;
+    const DiffOutput* diff_ = nullptr;
+    Text diffName_;
     std::string head_;
     std::unique_ptr<char[]> scratch_;
     std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>

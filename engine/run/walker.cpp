@@ -13,6 +13,7 @@ namespace {
 
 bool dryRunSetting = false;
 bool keepBackupsSetting = false;
+DiffOutput diffSetting;
 std::function<void(const Text&, FileProblem)> fileReport;
 
 void Report(const Text& path, FileProblem problem) {
@@ -31,6 +32,7 @@ struct Walk {
             rewriter = std::make_unique<FileRewriter>(pairs, mode);
         }
         rewriter->SetDryRun(dryRunSetting);
+        if (diffSetting) rewriter->SetDiffOutput(&diffSetting);
     }
     PatternRule rule;
     std::unique_ptr<FileRewriter> rewriter;
@@ -60,6 +62,7 @@ void TreatFile(const Text& path, Walk& walk) {
     }
     if (!walk.filesTreated.insert(SourceIdentity(*source)).second) return;  // reached again
 
+    if (diffSetting) walk.rewriter->SetDiffName(path);
     const RewriteResult result = walk.rewriter->Rewrite(*source);
     if (!result.read || result.places > 0) Report(path, result.problem);
     if (!result.read) return;
@@ -111,6 +114,10 @@ void SetDryRun(bool dryRun) {
 
 void SetKeepBackups(bool keep) {
     keepBackupsSetting = keep;
+}
+
+void SetDiffOutput(DiffOutput output) {
+    diffSetting = std::move(output);
 }
 
 Text StartFolderOf(const Text& pathPattern) {

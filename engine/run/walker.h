@@ -40,6 +40,9 @@ void SetDryRun(bool dryRun);
 // folder's undo folder; the backups of the run before are dropped as a run starts. Off by
 // default; a dry run keeps nothing.
 void SetKeepBackups(bool keep);
+// Shows the changes of every file a run rewrites (or a dry run would) as a unified diff, the
+// file named by its path; an empty function turns it off.
+void SetDiffOutput(DiffOutput output);
 // The folder a path pattern's walk starts in (where its undo folder goes).
 Text StartFolderOf(const Text& pathPattern);
 // Called for every matching file that is left as it was although it should not be: one that

@@ -74,4 +74,6 @@ class Utf8Check {
 // platform, with no best-fit substitutes.
 bool SpellUtf16(std::string_view utf8, bool bigEndian, std::string& bytes);
 bool IsAscii(std::string_view bytes);
+// Appends one Unicode character (a code point below 0x110000) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 bool IsValidUtf8(std::string_view bytes);

@@ -1,0 +1,308 @@
+// The unified diff of one file's changes, hunk by hunk.
+#include "file_diff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+#include "text_encoding.h"
+
+namespace {
+
+constexpr std::size_t kContext = 3;
+// A hunk grows to about this much before it is cut (at a line): the diff of a file with
+// millions of changes streams in pieces.
+constexpr std::size_t kHunkBytes = 4u << 20;
+// The longest line held to be shown; the diff of a file stops at a longer one.
+constexpr std::size_t kLongestLine = 16u << 20;
+
+void AppendByte(std::string& out, unsigned char byte) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += escaped;
+}
+
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// "-3,4", "-3" for one line, "-2,0" for none (after line 2), as diff -u writes them.
+std::string Range(std::uint64_t start, std::uint64_t count) {
+    if (count == 1) return std::to_string(start);
+    return std::to_string(count == 0 ? start - 1 : start) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+FileDiff::FileDiff(const DiffOutput& output, std::string name, TextReading reading,
+                   std::size_t skip)
+    : output_(output), name_(std::move(name)), reading_(reading), taken_(skip) {}
+
+void FileDiff::Feed(std::string_view chunk) {
+    if (stopped_) return;
+    pending_.append(chunk.data(), chunk.size());
+}
+
+void FileDiff::OnMatch(std::uint64_t offset, std::uint64_t length, std::string_view replacement) {
+    if (stopped_) return;
+    TakeUnchangedTo(offset);
+    if (!lineChanged_) {
+        lineNew_ = lineOld_;
+        lineChanged_ = true;
+    }
+    lineOld_.append(pending_, static_cast<std::size_t>(offset - pendingStart_),
+                    static_cast<std::size_t>(length));
+    lineNew_.append(replacement.data(), replacement.size());
+    taken_ = offset + length;
+    CheckLineLength();
+}
+
+void FileDiff::SettleTo(std::uint64_t offset) {
+    if (stopped_) return;
+    // UTF-16: a unit is never split between two takes.
+    if (reading_ == TextReading::Utf16Le || reading_ == TextReading::Utf16Be) offset &= ~1ull;
+    if (offset > taken_) TakeUnchangedTo(offset);
+}
+
+void FileDiff::Finish() {
+    if (stopped_) return;
+    TakeUnchangedTo(pendingStart_ + pending_.size());
+    if (stopped_) return;
+    if (!lineOld_.empty() || lineChanged_) EndLine();
+    FlushBlock();
+    if (hunkOpen_) CloseHunk(kContext);
+}
+
+void FileDiff::TakeUnchangedTo(std::uint64_t offset) {
+    while (taken_ < offset && !stopped_) {
+        const auto from = static_cast<std::size_t>(taken_ - pendingStart_);
+        const auto limit = static_cast<std::size_t>(offset - pendingStart_);
+        const std::size_t end = LineEndIn(std::string_view(pending_).substr(0, limit), from);
+        const std::size_t stop = end == std::string::npos ? limit : end;
+        lineOld_.append(pending_, from, stop - from);
+        if (lineChanged_) lineNew_.append(pending_, from, stop - from);
+        taken_ = pendingStart_ + stop;
+        if (end != std::string::npos) {
+            EndLine();
+        } else {
+            CheckLineLength();
+        }
+    }
+    // What is taken is copied into the line in hand: the fed bytes before it can go.
+    const auto done = static_cast<std::size_t>(taken_ - pendingStart_);
+    if (done > (1u << 20) && done > pending_.size() / 2) {
+        pending_.erase(0, done);
+        pendingStart_ = taken_;
+    }
+}
+
+void FileDiff::CheckLineLength() {
+    if (lineOld_.size() + lineNew_.size() <= kLongestLine) return;
+    FlushBlock();
+    if (hunkOpen_) CloseHunk(0);
+    output_(DiffLine::Note, "a line longer than 16 MiB: the diff of " + name_ + " stops there");
+    stopped_ = true;
+    pending_.clear();
+    pending_.shrink_to_fit();
+    lineOld_.clear();
+    lineNew_.clear();
+}
+
+std::size_t FileDiff::LineEndIn(std::string_view bytes, std::size_t from) const {
+    if (reading_ == TextReading::Utf8 || reading_ == TextReading::Ansi) {
+        // A line feed is never part of a multibyte character in UTF-8 or GBK.
+        const void* found = from < bytes.size()
+                                ? std::memchr(bytes.data() + from, '\n', bytes.size() - from)
+                                : nullptr;
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1
+                     : std::string::npos;
+    }
+    // UTF-16 units from an even offset of the stream (every take starts at one).
+    const char high = reading_ == TextReading::Utf16Le ? 1 : 0;
+    for (std::size_t at = from; at + 1 < bytes.size(); at += 2) {
+        if (bytes[at + static_cast<std::size_t>(1 - high)] == '\n' &&
+            bytes[at + static_cast<std::size_t>(high)] == 0) {
+            return at + 2;
+        }
+    }
+    return std::string::npos;
+}
+
+std::vector<std::string> FileDiff::SplitLines(const std::string& bytes) const {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = LineEndIn(bytes, at);
+        const std::size_t stop = end == std::string::npos ? bytes.size() : end;
+        lines.push_back(bytes.substr(at, stop - at));
+        at = stop;
+    }
+    return lines;
+}
+
+bool FileDiff::EndsInNewline(std::string_view line) const {
+    switch (reading_) {
+        case TextReading::Utf16Le:
+            return line.size() >= 2 && line[line.size() - 2] == '\n' && line.back() == 0;
+        case TextReading::Utf16Be:
+            return line.size() >= 2 && line[line.size() - 2] == 0 && line.back() == '\n';
+        case TextReading::Utf8:
+        case TextReading::Ansi:
+            break;
+    }
+    return !line.empty() && line.back() == '\n';
+}
+
+std::string FileDiff::Render(std::string_view line) const {
+    if (EndsInNewline(line))
+        line.remove_suffix(reading_ == TextReading::Utf8 || reading_ == TextReading::Ansi ? 1 : 2);
+    std::string shown;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t size = line.size();
+    switch (reading_) {
+        case TextReading::Utf8:
+            for (std::size_t i = 0; i < size;) {
+                const std::size_t length = Utf8SequenceLength(bytes[i]);
+                if (length > 0 && i + length <= size && IsValidUtf8(line.substr(i, length))) {
+                    shown.append(line.data() + i, length);
+                    i += length;
+                } else {
+                    AppendByte(shown, bytes[i++]);
+                }
+            }
+            break;
+        case TextReading::Ansi: {
+            const std::uint16_t* table = AnsiCodePageTable();
+            for (std::size_t i = 0; i < size;) {
+                const std::size_t length = AnsiCharacterLength(line, i);
+                char32_t c = bytes[i];
+                if (length == 2) {
+                    c = table[bytes[i] << 8 | bytes[i + 1]];
+                } else if (bytes[i] >= 0x80) {
+                    c = table[bytes[i]];
+                }
+                if (c == 0 && bytes[i] != 0) {
+                    for (std::size_t k = 0; k < length; ++k) AppendByte(shown, bytes[i + k]);
+                } else {
+                    AppendUtf8(shown, c);
+                }
+                i += length;
+            }
+            break;
+        }
+        case TextReading::Utf16Le:
+        case TextReading::Utf16Be: {
+            const bool big = reading_ == TextReading::Utf16Be;
+            const auto unit = [&](std::size_t at) {
+                return static_cast<char32_t>(big ? bytes[at] << 8 | bytes[at + 1]
+                                                 : bytes[at + 1] << 8 | bytes[at]);
+            };
+            std::size_t i = 0;
+            for (; i + 1 < size; i += 2) {
+                const char32_t c = unit(i);
+                if (c >= 0xD800 && c <= 0xDBFF && i + 3 < size && unit(i + 2) >= 0xDC00 &&
+                    unit(i + 2) <= 0xDFFF) {
+                    AppendUtf8(shown, 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
+                    i += 2;
+                } else if (c >= 0xD800 && c <= 0xDFFF) {
+                    AppendByte(shown, bytes[i]);
+                    AppendByte(shown, bytes[i + 1]);
+                } else {
+                    AppendUtf8(shown, c);
+                }
+            }
+            if (i < size) AppendByte(shown, bytes[i]);  // an odd last byte
+            break;
+        }
+    }
+    return shown;
+}
+
+void FileDiff::EndLine() {
+    if (!lineChanged_) {
+        UnchangedLine({DiffLine::Context, Render(lineOld_), !EndsInNewline(lineOld_)});
+    } else {
+        for (const std::string& line : SplitLines(lineOld_)) {
+            blockOld_.push_back({DiffLine::Removed, Render(line), !EndsInNewline(line)});
+        }
+        for (const std::string& line : SplitLines(lineNew_)) {
+            blockNew_.push_back({DiffLine::Added, Render(line), !EndsInNewline(line)});
+        }
+    }
+    lineOld_.clear();
+    lineNew_.clear();
+    lineChanged_ = false;
+}
+
+void FileDiff::UnchangedLine(Shown line) {
+    FlushBlock();
+    oldLines_ += 1;
+    newLines_ += 1;
+    if (!hunkOpen_) {
+        before_.push_back(std::move(line));
+        if (before_.size() > kContext) before_.pop_front();
+        return;
+    }
+    gap_.push_back(std::move(line));
+    // Changes more than twice the context apart go into hunks of their own.
+    if (gap_.size() > 2 * kContext) {
+        CloseHunk(kContext);
+        before_.assign(gap_.end() - kContext, gap_.end());
+        gap_.clear();
+    }
+}
+
+void FileDiff::FlushBlock() {
+    if (blockOld_.empty() && blockNew_.empty()) return;
+    if (!hunkOpen_) {
+        hunkOpen_ = true;
+        hunkOldStart_ = oldLines_ - before_.size() + 1;
+        hunkNewStart_ = newLines_ - before_.size() + 1;
+        hunkOld_ = hunkNew_ = 0;
+        for (Shown& line : before_) Add(std::move(line));
+        before_.clear();
+    } else {
+        for (Shown& line : gap_) Add(std::move(line));
+        gap_.clear();
+    }
+    for (Shown& line : blockOld_) Add(std::move(line));
+    for (Shown& line : blockNew_) Add(std::move(line));
+    oldLines_ += blockOld_.size();
+    newLines_ += blockNew_.size();
+    blockOld_.clear();
+    blockNew_.clear();
+    if (hunkBytes_ > kHunkBytes) CloseHunk(0);
+}
+
+void FileDiff::Add(Shown line) {
+    if (line.kind != DiffLine::Added) hunkOld_ += 1;
+    if (line.kind != DiffLine::Removed) hunkNew_ += 1;
+    hunkBytes_ += line.text.size() + 1;
+    hunk_.push_back(std::move(line));
+}
+
+void FileDiff::CloseHunk(std::size_t trailing) {
+    for (std::size_t i = 0; i < trailing && i < gap_.size(); ++i) Add(gap_[i]);
+    if (!headerShown_) {
+        output_(DiffLine::FileHeader, "--- " + name_);
+        output_(DiffLine::FileHeader, "+++ " + name_);
+        headerShown_ = true;
+    }
+    output_(DiffLine::HunkHeader, "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" +
+                                      Range(hunkNewStart_, hunkNew_) + " @@");
+    static const char kMarks[] = {' ', '-', '+'};
+    for (const Shown& line : hunk_) {
+        const char mark = kMarks[line.kind == DiffLine::Removed ? 1
+                                 : line.kind == DiffLine::Added ? 2
+                                                                : 0];
+        output_(line.kind, std::string(1, mark) + line.text);
+        if (line.noNewline) output_(DiffLine::NoNewline, "\\ No newline at end of file");
+    }
+    hunk_.clear();
+    hunkBytes_ = 0;
+    hunkOpen_ = false;
+}

@@ -1,0 +1,90 @@
+// A unified diff of the changes a rewrite makes to one file (three lines of context), built
+// while the file streams through its replacer a second time: the old bytes are fed in, each
+// replacement is told as it is made, and the hunks go out as they close. The text is shown in
+// UTF-8 whatever the file's encoding; a byte that is no character shows as \xHH. Memory is
+// bounded by one hunk (hunks are cut at 4 MiB) and the replacer's own window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunk_replacer.h"
+
+enum class DiffLine {
+    FileHeader,  // "--- name" and "+++ name"
+    HunkHeader,  // "@@ -1,4 +1,4 @@"
+    Context,     // " text"
+    Removed,     // "-text"
+    Added,       // "+text"
+    NoNewline,   // "\ No newline at end of file"
+    Note,        // a remark for the user, not part of the diff (a line too long to show)
+};
+// One line of the diff, UTF-8, without its line end.
+using DiffOutput = std::function<void(DiffLine kind, std::string_view text)>;
+
+// How the file's bytes make text.
+enum class TextReading { Utf8, Utf16Le, Utf16Be, Ansi };
+
+class FileDiff : public MatchObserver {
+  public:
+    // skip: bytes at the stream's start that are no text (a BOM).
+    FileDiff(const DiffOutput& output, std::string name, TextReading reading, std::size_t skip);
+
+    // The old file's next bytes, before the replacer is given them.
+    void Feed(std::string_view chunk);
+    void OnMatch(std::uint64_t offset, std::uint64_t length, std::string_view replacement) override;
+    // No match begins before offset: the bytes before it are unchanged text.
+    void SettleTo(std::uint64_t offset);
+    // The stream has ended: the last hunk goes out.
+    void Finish();
+
+  private:
+    struct Shown {
+        DiffLine kind;
+        std::string text;
+        bool noNewline;
+    };
+    void TakeUnchangedTo(std::uint64_t offset);
+    // A line too long to hold ends the diff of the file, with a note.
+    void CheckLineLength();
+    void EndLine();
+    // Index just past the first line end in bytes[from, end), or npos; from is at a whole
+    // character (an even offset of the stream for UTF-16).
+    std::size_t LineEndIn(std::string_view bytes, std::size_t from) const;
+    // Bytes that begin at a line start, split after each line end.
+    std::vector<std::string> SplitLines(const std::string& bytes) const;
+    bool EndsInNewline(std::string_view line) const;
+    // A line without its line end, as UTF-8 with \xHH for each byte that is no character.
+    std::string Render(std::string_view line) const;
+    void UnchangedLine(Shown line);
+    void FlushBlock();
+    void CloseHunk(std::size_t trailing);
+    void Add(Shown line);
+
+    const DiffOutput& output_;
+    const std::string name_;
+    const TextReading reading_;
+    std::string pending_;  // old bytes from pendingStart_ on, fed and not yet taken
+    std::uint64_t pendingStart_ = 0;
+    std::uint64_t taken_ = 0;  // old bytes before this are dealt with
+    // The line in hand: its old bytes so far, and while a change touches it, the new ones.
+    std::string lineOld_, lineNew_;
+    bool lineChanged_ = false;
+    bool stopped_ = false;
+    // Changed lines in a row, not yet in the hunk.
+    std::vector<Shown> blockOld_, blockNew_;
+    // Unchanged lines: before any hunk (the last three), or since the hunk's last change.
+    std::deque<Shown> before_;
+    std::vector<Shown> gap_;
+    std::vector<Shown> hunk_;
+    std::size_t hunkBytes_ = 0;
+    bool hunkOpen_ = false;
+    std::uint64_t hunkOldStart_ = 0, hunkNewStart_ = 0, hunkOld_ = 0, hunkNew_ = 0;
+    std::uint64_t oldLines_ = 0, newLines_ = 0;  // lines done, outside the block in hand
+    bool headerShown_ = false;
+};
