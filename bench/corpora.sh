@@ -1,6 +1,7 @@
-# The generated corpora of the benchmarks, made once in $work (sourced by compare.sh and
-# patterns.sh): 20,000 small files, 512 MiB and 64 MiB of ASCII words with needle, and 256 MiB
-# of Chinese text in GBK and in UTF-8 with 旧公司 about once per KB.
+# The generated corpora of the benchmarks, made once in $work (sourced by compare.sh,
+# patterns.sh and pairs.sh): 20,000 small files, 512 MiB and 64 MiB of ASCII words with needle,
+# 256 MiB of Chinese text in GBK and in UTF-8 with 旧公司 about once per KB, and 512 MiB of
+# words where gamma and lorem come every few words and needle about once per KB.
 make_corpora() {
   python3 - "$work" <<'PY'
 import os, random, sys
@@ -34,6 +35,22 @@ for name, size, spacing in (("big", 512 << 20, 1024), ("dense", 64 << 20, 16)):
             piece = block[: min(len(block), size - written)]
             out.write(piece)
             written += len(piece)
+# 6: 512 MiB of words: gamma and lorem every few words, needle about once per KB.
+folder = os.path.join(work, "words.pristine")
+if not os.path.isdir(folder):
+    os.makedirs(folder)
+    rng = random.Random(3)
+    vocabulary = ["the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "alpha",
+                  "beta", "delta", "ipsum", "dolor", "sit", "amet", "gamma", "lorem"]
+    words, length = [], 0
+    while length < (1 << 20):
+        word = "needle" if rng.random() < 1 / 170 else rng.choice(vocabulary)
+        words.append(word)
+        length += len(word) + 1
+    block = (" ".join(words) + "\n").encode()
+    with open(os.path.join(folder, "data.txt"), "wb") as out:
+        for _ in range((512 << 20) // len(block)):
+            out.write(block)
 # 4 and 5: 256 MiB of Chinese text, GBK and UTF-8, 旧公司 about once per KB.
 chars = ("的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子说产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当使点从业本去把性好应开它合还因由其些然前外天政四日那社义事平形相全表间样与关各重新线内数正心反你明看原又么利比或但质气第向道命此变条只没结解问意建月公无系军很情者最立代想已通并提直题党程展五果料象员革位入常文总次品式活设及管特件长求老头基资边流路级少图山统接知较将组见计别她手角期根论运农指几九区强放决西被干做必战先回则任取据处队南给色光门即保治北造百规热领七海口东导器压志世金增争济阶油思术极交受联什认六共权收证改清己美再采转更单风切打白教速花带安场身车例真务具万每目至达走积示议声报斗完类八离华名确才科张信马节话米整空元况今集温传土许步群广石记需段研界拉林律叫且究观越织装影算低持音众书布复容儿须际商非验连断深难近矿千周委素技备半办青省列习响约支般史感劳便团往酸历市克何除消构府称太准精值号率族维划选标写存候毛亲快效斯院查江型眼王按格养易置派层片始却专状育厂京识适属圆包火住调满县局照参红细引听该铁价严")
 rng = random.Random(2)
