@@ -1,5 +1,6 @@
 // The calls into PCRE2, for both code unit widths: compiling a find text, searching with it,
 // and the limits that end a runaway pattern.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -253,21 +254,78 @@ std::unique_ptr<Pattern> Pattern::Compile(std::string_view findUtf8, const Patte
 
 namespace {
 
+// The group a literal find text goes in by its first character, or -1 for the group that is
+// tried at every place. With ignore case, only characters whose case cannot meet another
+// group's are keys: ASCII (folded) and the scripts without case (CJK, kana, Hangul).
+long GroupKey(std::string_view find, bool ignoreCase) {
+    const auto lead = static_cast<unsigned char>(find[0]);
+    if (lead < 0x80) return ignoreCase && lead >= 'A' && lead <= 'Z' ? lead + 32 : lead;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || find.size() < length) return -1;
+    long c = lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i)
+        c = c << 6 | (static_cast<unsigned char>(find[i]) & 0x3F);
+    if (!ignoreCase) return c;
+    const bool caseless = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                          (c >= 0xF900 && c <= 0xFAFF) || c >= 0x20000;
+    return caseless ? c : -1;
+}
+
 // Each find text in a group of its own that ends by naming it, inside one branch reset, so
-// that every alternative numbers its groups from 1 as it would alone.
+// that every alternative numbers its groups from 1 as it would alone. Many literal texts are
+// grouped by their first character behind a lookahead, in their order within each group: at
+// a place only the group of its character is tried, not every text (at one place texts of
+// different groups cannot both match, so the earlier pair still wins).
 std::string AlternativesText(const std::vector<std::string>& finds, const PatternOptions& options,
                              std::vector<std::size_t>& pieceStart,
                              std::vector<std::size_t>& pairOf) {
-    std::string text = "(?|";
+    constexpr std::size_t kGroupFrom = 8;
+    constexpr long kNoText = -2;  // an empty find text: in no group
+    std::vector<long> keys(finds.size(), kNoText);
+    std::vector<long> order;  // the keys in the order first met
+    std::size_t texts = 0;
+    bool grouped = !options.regex;
     for (std::size_t pair = 0; pair < finds.size(); ++pair) {
         if (finds[pair].empty()) continue;
-        if (!pairOf.empty()) text += '|';
-        text += "(?:";
-        pieceStart.push_back(text.size());
-        pairOf.push_back(pair);
-        text += PatternText(finds[pair], options);
-        text += ")(*:" + std::to_string(pair) + ")";
+        ++texts;
+        keys[pair] = options.regex ? -1 : GroupKey(finds[pair], options.ignoreCase);
+        // The Kelvin sign and the long s fold to ASCII k and s: no group may be keyed then.
+        if (options.ignoreCase &&
+            (finds[pair].rfind("\xE2\x84\xAA", 0) == 0 || finds[pair].rfind("\xC5\xBF", 0) == 0)) {
+            grouped = false;
+        }
+        if (keys[pair] >= 0 && std::find(order.begin(), order.end(), keys[pair]) == order.end()) {
+            order.push_back(keys[pair]);
+        }
     }
+    if (!grouped || texts < kGroupFrom) {
+        for (long& key : keys) key = key == kNoText ? kNoText : -1;
+        order.clear();
+    }
+    std::string text = "(?|";
+    const auto addGroup = [&](long key) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) return;
+        if (text.size() > 3) text += '|';
+        if (key >= 0) {
+            std::string first;
+            AppendUtf8(first, static_cast<char32_t>(key));
+            text += "(?=" + PatternText(first, PatternOptions()) + ")(?:";
+        }
+        bool firstAlternative = true;
+        for (std::size_t pair = 0; pair < finds.size(); ++pair) {
+            if (finds[pair].empty() || keys[pair] != key) continue;
+            if (!firstAlternative) text += '|';
+            firstAlternative = false;
+            text += "(?:";
+            pieceStart.push_back(text.size());
+            pairOf.push_back(pair);
+            text += PatternText(finds[pair], options);
+            text += ")(*:" + std::to_string(pair) + ")";
+        }
+        if (key >= 0) text += ")";
+    };
+    addGroup(-1);
+    for (const long key : order) addGroup(key);
     return text + ")";
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pattern_replacer.h"
+#include "pattern_rule.h"
 #include "platform.h"
 #include "text_encoding.h"
 
@@ -281,6 +282,66 @@ TEST(PatternReplacer, StreamedEqualsOnePieceInEveryEncoding) {
                 }
             }
         }
+    }
+}
+
+// Several pairs as one pattern of alternatives (grouped by first character once there are
+// eight or more) against a loop that tries each pair alone at each place, in pair order.
+TEST(PatternReplacer, SeveralPairsTheEarlierWinsAtEachPlace) {
+    std::mt19937 random(19);
+    // Case partners in and out of ASCII, the Kelvin sign (folds to k), Chinese, word breaks.
+    const char* const tokens[] = {"a", "A",  "b",    "k", "K", "\xE2\x84\xAA", "é", "É", "σ",
+                                  "Σ", "旧", "公司", " ", "_"};
+    const auto draw = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += tokens[random() % 14];
+        return text;
+    };
+    const PatternOptions optionSets[] = {
+        {false, true, false}, {false, false, true}, {false, true, true}, {true, true, false}};
+    for (int round = 0; round < 1000; ++round) {
+        const PatternOptions options = optionSets[round % 4];
+        std::vector<TextPair> pairs(round % 3 == 0 ? 1 + random() % 7 : 8 + random() % 12);
+        for (TextPair& pair : pairs) {
+            pair.find = draw(1 + random() % 3);
+            if (options.regex) pair.find += "+";  // a non-empty pattern of its own
+            pair.replacement = "<" + std::to_string(&pair - pairs.data()) + ">";
+        }
+        PatternRule rule;
+        PatternError error;
+        ASSERT_TRUE(PatternRule::Prepare(pairs, options, rule, error)) << error.message;
+        const std::string text = draw(random() % 60);
+
+        std::vector<std::unique_ptr<Pattern>> alone;
+        for (const TextPair& pair : pairs) alone.push_back(Compile(pair.find, options));
+        std::string expected;
+        std::int64_t places = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            bool replaced = false;
+            for (std::size_t p = 0; p < pairs.size() && !replaced; ++p) {
+                PatternSearch<char> search(*alone[p]);
+                if (search.Find(text.data(), text.size(), at, false, SearchFlags::Anchored) ==
+                    SearchResult::Found) {
+                    expected += pairs[p].replacement;
+                    at = search.End(0);
+                    replaced = true;
+                    ++places;
+                }
+            }
+            if (!replaced) {
+                const auto lead = static_cast<unsigned char>(text[at]);
+                const std::size_t length = lead >= 0xF0   ? 4
+                                           : lead >= 0xE0 ? 3
+                                           : lead >= 0xC0 ? 2
+                                                          : 1;
+                expected.append(text, at, length);
+                at += length;
+            }
+        }
+        PatternReplacer replacer(*rule.pattern, rule.replacements, TextUnits::Utf8, 0, 5);
+        const Result got = Stream(replacer, text, &random, 5);
+        ASSERT_EQ(got.output, places > 0 ? expected : text) << "round " << round;
+        ASSERT_EQ(got.places, places) << "round " << round;
     }
 }
 
