@@ -6,13 +6,6 @@
 
 #include "text_encoding.h"
 
-namespace {
-
-// Unchanged stretches at least this long go out straight from the window.
-constexpr std::size_t kDirectWrite = 64u << 10;
-
-}  // namespace
-
 PairsReplacer::PairsReplacer(const std::vector<TextPair>& pairs, std::size_t chunk,
                              MatchBoundary boundary)
     : pairs_(pairs),
@@ -20,6 +13,7 @@ PairsReplacer::PairsReplacer(const std::vector<TextPair>& pairs, std::size_t chu
       chunk_(chunk > 0 ? chunk : 1),
       boundary_(boundary),
       findEndsInLeadByte_(pairs_.size(), 0),
+      out_(chunk_),
       pairPlaces_(pairs_.size(), 0) {
     for (std::size_t p = 0; p < pairs_.size(); ++p) {
         const std::string& find = pairs_[p].find;
@@ -34,14 +28,13 @@ PairsReplacer::PairsReplacer(const std::vector<TextPair>& pairs, std::size_t chu
 
 void PairsReplacer::Start() {
     carried_ = 0;
-    out_.clear();
+    out_.Reset();
     windowOffset_ = 0;
     places_ = 0;
     std::fill(pairPlaces_.begin(), pairPlaces_.end(), 0);
     passedOver_ = 0;
     characterStart_ = 0;
     characterHint_ = 0;
-    writing_ = false;
     lastWindow_ = std::string_view();
     lastWindowOffset_ = 0;
 }
@@ -67,14 +60,14 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
         if (places_ == 0) {
             // The bytes in front of this window are gone from memory: the output takes them
             // from the source.
-            writing_ = output.Begin(windowOffset_);
+            out_.Begin(output, windowOffset_);
         }
         ++places_;
         ++pairPlaces_[match.pair];
         const std::string& replacement = pairs_[match.pair].replacement;
         if (observer_) observer_->OnMatch(windowOffset_ + match.start, match.length, replacement);
-        Emit(window + done, match.start - done, output);
-        Emit(replacement.data(), replacement.size(), output);
+        out_.Emit(output, window + done, match.start - done);
+        out_.Emit(output, replacement.data(), replacement.size());
         done = match.start + match.length;
         characterStart_ = done;
         undecided = end;
@@ -87,8 +80,8 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
         characterHint_ = characterStart_;
     }
     if (places_ > 0) {
-        Emit(window + done, settled - done, output);
-        if (last) Flush(output);
+        out_.Emit(output, window + done, settled - done);
+        if (last) out_.Flush(output);
     }
     if (last) {
         lastWindow_ = haystack;  // stays in place: nothing is carried after the last chunk
@@ -150,22 +143,4 @@ bool PairsReplacer::Whole(std::string_view window, std::size_t start, std::size_
     const std::size_t stop = start + pairs_[pair].find.size();
     return !(findEndsInLeadByte_[pair] && stop < window.size() &&
              IsAnsiTrailByte(static_cast<unsigned char>(window[stop])));
-}
-
-void PairsReplacer::Emit(const char* bytes, std::size_t length, ReplaceOutput& output) {
-    if (!writing_ || length == 0) return;
-    if (length >= kDirectWrite || out_.size() + length > chunk_) {
-        Flush(output);
-        if (!writing_) return;
-        if (length >= kDirectWrite || length > chunk_) {
-            writing_ = output.Write(std::string_view(bytes, length));
-            return;
-        }
-    }
-    out_.append(bytes, length);
-}
-
-void PairsReplacer::Flush(ReplaceOutput& output) {
-    if (!out_.empty() && writing_) writing_ = output.Write(out_);
-    out_.clear();
 }

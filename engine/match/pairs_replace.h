@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chunk_replacer.h"
+#include "gathered_output.h"
 #include "pair_automaton.h"
 #include "stream_replace.h"
 
@@ -46,16 +47,14 @@ class PairsReplacer : public ChunkReplacer {
                   Match& match, std::size_t& undecided);
     // Whether a match of pair at start cuts no character of the file.
     bool Whole(std::string_view window, std::size_t start, std::size_t pair);
-    void Emit(const char* bytes, std::size_t length, ReplaceOutput& output);
-    void Flush(ReplaceOutput& output);
 
     const std::vector<TextPair> pairs_;
     const PairAutomaton automaton_;
     const std::size_t chunk_;
     const MatchBoundary boundary_;
     std::vector<char> findEndsInLeadByte_;  // by pair: its last byte is a lead byte alone
-    std::unique_ptr<char[]> window_;        // carried bytes, then up to chunk_ new ones
-    std::string out_;
+    GatheredOutput out_;
+    std::unique_ptr<char[]> window_;  // carried bytes, then up to chunk_ new ones
     std::size_t carried_ = 0;
     std::uint64_t windowOffset_ = 0;  // stream offset of window_[0]
     std::int64_t places_ = 0;
@@ -65,7 +64,6 @@ class PairsReplacer : public ChunkReplacer {
     // and one found on the way, which may lie past a candidate.
     std::size_t characterStart_ = 0;
     std::size_t characterHint_ = 0;
-    bool writing_ = false;
     std::string_view lastWindow_;
     std::uint64_t lastWindowOffset_ = 0;
 };

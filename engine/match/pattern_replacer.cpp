@@ -13,8 +13,6 @@ namespace {
 // scans to the end of the window from every position then costs a slice per call, not the
 // whole window, and the time a file may take is checked between calls.
 constexpr std::size_t kSlice = 16u << 10;
-// Unchanged stretches at least this long go out straight from the window.
-constexpr std::size_t kDirectWrite = 64u << 10;
 
 std::size_t CharacterLength(const char* subject, std::size_t at, std::size_t end) {
     const unsigned char lead = static_cast<unsigned char>(subject[at]);
@@ -79,7 +77,8 @@ PatternReplacer::PatternReplacer(const Pattern& pattern,
       chunk_(chunk > 0 ? chunk : 1),
       ansiTable_(ansiTable),
       context_(ContextUnits(pattern, units)),
-      pairPlaces_(replacements_.size(), 0) {
+      pairPlaces_(replacements_.size(), 0),
+      out_(chunk_) {
     if (units_ == TextUnits::Utf8) {
         search8_ = std::make_unique<PatternSearch<char>>(pattern_);
     } else {
@@ -103,8 +102,7 @@ void PatternReplacer::Start() {
     previousUnit_ = 0;
     places_ = 0;
     std::fill(pairPlaces_.begin(), pairPlaces_.end(), 0);
-    writing_ = false;
-    out_.clear();
+    out_.Reset();
     failure_ = StreamFailure::None;
     lastWindow_ = std::string_view();
     lastWindowOffset_ = 0;
@@ -134,7 +132,7 @@ void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output)
     if (failure_ != StreamFailure::None) return;
     if (last) {
         EmitUnchangedTo(rawUsed_);
-        Flush();
+        out_.Flush(*output_);
         lastWindow_ = std::string_view(raw_.data(), rawUsed_);
         lastWindowOffset_ = windowOffset_;
         return;
@@ -223,6 +221,22 @@ void PatternReplacer::Search(PatternSearch<Unit>& search, const Unit* subject, s
     }
 }
 
+// The pieces of pair's replacement for a match: literal text and the file's bytes of groups.
+template <typename Unit, typename Piece>
+void PatternReplacer::ForEachReplacementPiece(const PatternSearch<Unit>& search, std::size_t pair,
+                                              Piece piece) const {
+    for (const ReplacementPiece& part : replacements_[pair].pieces()) {
+        if (part.group < 0) {
+            piece(part.literal.data(), part.literal.size());
+            continue;
+        }
+        const std::size_t from = search.Start(part.group);
+        const std::size_t to = search.End(part.group);
+        if (from == PatternSearch<Unit>::kUnset || to <= from) continue;
+        piece(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
+    }
+}
+
 template <typename Unit>
 void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
     const std::size_t start = ByteOf(search.Start(0));
@@ -230,39 +244,25 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
     if (places_ == 0) {
         // The bytes before the window are gone from memory: the output takes them from the
         // source. Those in the window follow from here.
-        writing_ = output_->Begin(windowOffset_ + emitted_);
+        out_.Begin(*output_, windowOffset_ + emitted_);
     }
     if (start > emitted_) {
-        if (writing_) Emit(raw_.data() + emitted_, start - emitted_);
+        out_.Emit(*output_, raw_.data() + emitted_, start - emitted_);
         emitted_ = start;
     }
     ++places_;
     ++pairPlaces_[pair];
-    if (writing_) {
-        for (const ReplacementPiece& piece : replacements_[pair].pieces()) {
-            if (piece.group < 0) {
-                Emit(piece.literal.data(), piece.literal.size());
-                continue;
-            }
-            const std::size_t from = search.Start(piece.group);
-            const std::size_t to = search.End(piece.group);
-            if (from == PatternSearch<Unit>::kUnset || to <= from) continue;
-            Emit(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
-        }
+    if (out_.writing()) {
+        ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
+            out_.Emit(*output_, bytes, length);
+        });
     }
     const std::size_t stop = ByteOf(std::max(search.End(0), search.Start(0)));
     if (observer_) {
         observed_.clear();
-        for (const ReplacementPiece& piece : replacements_[pair].pieces()) {
-            if (piece.group < 0) {
-                observed_ += piece.literal;
-                continue;
-            }
-            const std::size_t from = search.Start(piece.group);
-            const std::size_t to = search.End(piece.group);
-            if (from == PatternSearch<Unit>::kUnset || to <= from) continue;
-            observed_.append(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
-        }
+        ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
+            observed_.append(bytes, length);
+        });
         observer_->OnMatch(windowOffset_ + start, stop - start, observed_);
     }
     emitted_ = std::max(emitted_, stop);
@@ -270,26 +270,8 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
 
 void PatternReplacer::EmitUnchangedTo(std::size_t rawIndex) {
     if (rawIndex <= emitted_) return;
-    if (places_ > 0 && writing_) Emit(raw_.data() + emitted_, rawIndex - emitted_);
+    if (places_ > 0) out_.Emit(*output_, raw_.data() + emitted_, rawIndex - emitted_);
     emitted_ = rawIndex;
-}
-
-void PatternReplacer::Emit(const char* bytes, std::size_t length) {
-    if (!writing_ || length == 0) return;
-    if (length >= kDirectWrite || out_.size() + length > chunk_) {
-        Flush();
-        if (!writing_) return;
-        if (length >= kDirectWrite || length > chunk_) {
-            writing_ = output_->Write(std::string_view(bytes, length));
-            return;
-        }
-    }
-    out_.append(bytes, length);
-}
-
-void PatternReplacer::Flush() {
-    if (!out_.empty() && writing_) writing_ = output_->Write(out_);
-    out_.clear();
 }
 
 // Drops the window's front that no later search can look at, after the output has taken it.
@@ -327,6 +309,5 @@ bool PatternReplacer::TimeIsUp() {
 
 void PatternReplacer::GiveUp(StreamFailure failure) {
     failure_ = failure;
-    writing_ = false;
-    out_.clear();
+    out_.Stop();
 }

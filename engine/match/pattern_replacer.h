@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chunk_replacer.h"
+#include "gathered_output.h"
 #include "pattern.h"
 #include "replacement_template.h"
 
@@ -71,8 +72,9 @@ class PatternReplacer : public ChunkReplacer {
     std::size_t CompleteUtf8End(bool last) const;
     std::size_t ByteOf(std::size_t unit) const;
     void EmitUnchangedTo(std::size_t rawIndex);
-    void Emit(const char* bytes, std::size_t length);
-    void Flush();
+    template <typename Unit, typename Piece>
+    void ForEachReplacementPiece(const PatternSearch<Unit>& search, std::size_t pair,
+                                 Piece piece) const;
     void Trim();
     bool TimeIsUp();
     void GiveUp(StreamFailure failure);
@@ -108,8 +110,7 @@ class PatternReplacer : public ChunkReplacer {
     ReplaceOutput* output_ = nullptr;  // of the chunk in hand
     std::int64_t places_ = 0;
     std::vector<std::int64_t> pairPlaces_;
-    bool writing_ = false;
-    std::string out_;
+    GatheredOutput out_;
     std::string observed_;  // a replacement as it is told to the observer
     StreamFailure failure_ = StreamFailure::None;
     std::string_view lastWindow_;

@@ -135,6 +135,25 @@ TEST(PairsCli, PairsFileInEachEncoding) {
     EXPECT_EQ(tree.Read("f.txt"), Printed("新公司"));
 }
 
+TEST(PairsCli, AFileThatCannotHoldAMatchedPairsReplacementIsLeftAndNamed) {
+    // GBK has no Korean: a GBK file is left only where that pair matched.
+    TempTree tree;
+    tree.File("only-old.txt", FileBytes(Kind::Gbk, "旧的"));
+    tree.File("company.txt", FileBytes(Kind::Gbk, "旧公司"));
+    tree.File("utf8.txt", "旧公司");
+    std::string errors;
+    const Outcome o = RunCli(
+        "--text " + FolderArgument(tree) + " \"*.txt\"" + Arguments({"旧", "新", "公司", "회사"}),
+        &errors, true);
+    EXPECT_EQ(o.status, 3) << errors;
+    EXPECT_EQ(tree.Read("only-old.txt"), FileBytes(Kind::Gbk, "新的"));
+    EXPECT_EQ(tree.Read("company.txt"), FileBytes(Kind::Gbk, "旧公司"));
+    EXPECT_EQ(tree.Read("utf8.txt"), "新회사");
+    EXPECT_NE(errors.find("company.txt"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("only-old.txt"), std::string::npos) << errors;
+    EXPECT_EQ(tree.EntryCount(""), 3);
+}
+
 TEST(PairsCli, RefusalsNameTheLineOrArgumentAndTouchNothing) {
     TempTree lists;
     lists.File("no-tab.txt", "a\tb\nc d\n");
