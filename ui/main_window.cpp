@@ -28,10 +28,15 @@ bool IsTicked(ControlId id) {
 }
 
 // A find text or replacement that is refused: a box of its own, never the summary, and no run.
-void ShowPatternError(const PatternError& error) {
+// severalPairs: the texts were a line each, and the line is named too.
+void ShowPatternError(const PatternError& error, bool severalPairs) {
+    const Text line =
+        severalPairs
+            ? TextJoin({u8"第 ", IntToText(static_cast<std::int64_t>(error.pair + 1)), u8" 行，"})
+            : Text();
     const std::wstring text =
-        WideFromUtf8(TextJoin({error.inReplacement ? u8"替换内容有误" : u8"查找内容有误", u8"（第 ",
-                               IntToText(static_cast<std::int64_t>(error.position)),
+        WideFromUtf8(TextJoin({error.inReplacement ? u8"替换内容有误" : u8"查找内容有误", u8"（",
+                               line, u8"第 ", IntToText(static_cast<std::int64_t>(error.position)),
                                u8" 个字符）：\n", error.message, u8"\n\n没有替换任何文件。"}));
     MessageBoxW(mainWindow, text.c_str(), kPatternErrorTitle, MB_OK | MB_ICONWARNING);
 }
@@ -279,7 +284,7 @@ void OnStartClicked() {
     }
     PatternError error;
     if (!CheckPattern(inputs, error)) {
-        ShowPatternError(error);
+        ShowPatternError(error, inputs.pairs.size() > 1);
         return;
     }
     DropLastRunBackups();

@@ -25,6 +25,8 @@ constexpr std::size_t kJitStackMost = 8 * 1024 * 1024;
 
 constexpr char kWordPrefix[] = "(?<!\\w)(?:";
 constexpr char kWordSuffix[] = ")(?!\\w)";
+constexpr char kWordStart[] = "(?<!\\w)";
+constexpr char kWordEnd[] = "(?!\\w)";
 
 // The two libraries behind one set of names.
 template <typename Unit>
@@ -302,10 +304,15 @@ std::string AlternativesText(const std::vector<std::string>& finds, const Patter
         for (long& key : keys) key = key == kNoText ? kNoText : -1;
         order.clear();
     }
-    std::string text = "(?|";
+    // Whole words: the word start is asked once for all, not by each alternative.
+    std::string text = options.wholeWords ? std::string(kWordStart) + "(?|" : "(?|";
+    PatternOptions alone = options;
+    alone.wholeWords = false;
+    bool firstGroup = true;
     const auto addGroup = [&](long key) {
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) return;
-        if (text.size() > 3) text += '|';
+        if (!firstGroup) text += '|';
+        firstGroup = false;
         if (key >= 0) {
             std::string first;
             AppendUtf8(first, static_cast<char32_t>(key));
@@ -319,8 +326,9 @@ std::string AlternativesText(const std::vector<std::string>& finds, const Patter
             text += "(?:";
             pieceStart.push_back(text.size());
             pairOf.push_back(pair);
-            text += PatternText(finds[pair], options);
-            text += ")(*:" + std::to_string(pair) + ")";
+            text += PatternText(finds[pair], alone);
+            text += std::string(")") + (options.wholeWords ? kWordEnd : "") +
+                    "(*:" + std::to_string(pair) + ")";
         }
         if (key >= 0) text += ")";
     };

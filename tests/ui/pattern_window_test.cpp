@@ -145,14 +145,16 @@ TEST_F(Window, PairsALineEachSwapInOnePassAlsoWithTheOtherBoxes) {
     }
 }
 
-TEST_F(Window, PairsALineEachRefuseUnequalLinesAndAnEmptyFindLine) {
+TEST_F(Window, PairsALineEachRefuseUnequalLinesAnEmptyFindLineAndABadPattern) {
     struct Case {
         const char* finds;
         const char* replacements;
         const char* said;
+        bool regex;
     } cases[] = {
-        {"a\r\nb\r\nc", "x\r\ny", u8"要替换的字符有 3 行，被替换为有 2 行"},
-        {"a\r\n\r\nc", "x\r\ny\r\nz", u8"第 2 行是空的"},
+        {"a\r\nb\r\nc", "x\r\ny", u8"要替换的字符有 3 行，被替换为有 2 行", false},
+        {"a\r\n\r\nc", "x\r\ny\r\nz", u8"第 2 行是空的", false},
+        {"a\r\n(b", "x\r\ny", u8"查找内容有误（第 2 行，", true},
     };
     for (const Case& c : cases) {
         TempTree tree;
@@ -161,6 +163,7 @@ TEST_F(Window, PairsALineEachRefuseUnequalLinesAndAnEmptyFindLine) {
         WriteControlUtf8(kTbt1, c.finds);
         WriteControlUtf8(kTbt2, c.replacements);
         ClickWithMouse(kPairPerLine);
+        if (c.regex) ClickWithMouse(kRegex);
         SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
         SummaryBoxCloser summaries;
         ClickWithMouse(kTb1);
@@ -170,6 +173,7 @@ TEST_F(Window, PairsALineEachRefuseUnequalLinesAndAnEmptyFindLine) {
         EXPECT_TRUE(summaries.Texts().empty()) << "no summary: no run";
         EXPECT_EQ(tree.Read("a.txt"), "abc");
         ClickWithMouse(kPairPerLine);
+        if (c.regex) ClickWithMouse(kRegex);
     }
 }
 
