@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
-# Times brennic-cli against sed -i, perl -0777 -pi, sd -s and two floors on three generated
-# corpora, in one run: the copy floor (stream each matching file through a 1 MiB buffer into a
-# new file beside it and rename it over the original: the least a safe rewrite must do) and
-# the in-place floor (read each file whole, write it back whole). Each tool starts from a
-# fresh copy of the corpus, synced to the disk before the clock starts. Prints each time, its
-# ratio to the copy floor and to the in-place floor, and brennic-cli's peak memory.
+# Times brennic-cli against its peers and two floors on the generated corpora, in one run: the
+# copy floor (stream each matching file through a 1 MiB buffer into a new file beside it and
+# rename it over the original: the least a safe rewrite must do) and the in-place floor (read
+# each file whole, write it back whole). The machine is noisy (the same floor varies by half
+# between runs), so the commands of a corpus run interleaved, round by round, each on a fresh
+# copy of the corpus synced to the disk, and each ratio is the median of the per-round ratios,
+# with their spread (lowest and highest). Also brennic-cli's peak memory, and whether its
+# output equals sed's.
 #
 #   bash bench/compare.sh [WORKDIR]      (default: build/bench/corpora; needs ~2.5 GB free)
-#   BRENNIC_BENCH_REPEAT=3               best of N runs per tool (default 3)
-#   BRENNIC_BENCH_FLUSH=1                also time brennic-cli --flush
+#   BRENNIC_BENCH_ROUNDS=10              rounds per corpus (default 10)
 #   BRENNIC_BENCH_CORPORA="big dense"    only these corpora (small big dense gbk utf8)
+#   BRENNIC_BENCH_PEERS="sd sed perl"    the peers timed beside brennic-cli (default sd)
+#   BRENNIC_BENCH_MORE="backup flush"    also brennic-cli --backup (kept, and dropped after)
+#                                        and --flush
 #   BRENNIC_BENCH_BASELINE=PATH          also time another brennic-cli (an earlier build)
-# brennic_backup is brennic-cli --backup: the old versions kept for undo, as the window does.
 #
 # gbk and utf8 are 256 MiB of Chinese text, in GBK and in UTF-8, with the three-character
 # 旧公司 about once per KB, replaced by 新公司: brennic-cli in its default mode on the GBK file
-# (its GBK bytes, every match checked for character boundaries), with --text on the UTF-8 one
-# (read twice: once to tell UTF-8 from GBK, once to rewrite).
+# (its GBK bytes, every match checked for character boundaries), with --text on the UTF-8 one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-build/bench/corpora}
-repeat=${BRENNIC_BENCH_REPEAT:-3}
+rounds=${BRENNIC_BENCH_ROUNDS:-10}
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
@@ -38,18 +40,12 @@ restore() {  # corpus
   sync
 }
 
-best_time() {  # corpus command...
-  local corpus=$1; shift
-  local best=""
-  for _ in $(seq "$repeat"); do
-    restore "$corpus"
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(python3 -c "import sys; t=$end-$start; b='$best'; print(t if not b or t<float(b) else b)")
-  done
-  echo "$best"
+seconds() {  # command...: the wall time of one run
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
 }
 
 # What each corpus replaces, and how brennic-cli is told.
@@ -62,7 +58,7 @@ texts_for() {  # corpus
   esac
 }
 tool_brennic() { "$cli" "${mode[@]}" "$1" '*.txt' "$find" "$with"; }
-tool_brennic_before() { "$BRENNIC_BENCH_BASELINE" "$1" '*.txt' "$find" "$with"; }
+tool_brennic_before() { "$BRENNIC_BENCH_BASELINE" "${mode[@]}" "$1" '*.txt' "$find" "$with"; }
 tool_brennic_backup() { "$cli" "${mode[@]}" --backup "$1" '*.txt' "$find" "$with"; }
 # The same, and the old versions dropped afterwards (as the next run or the window's closing
 # does): freeing their room is the part of a plain run's rename that --backup only postpones.
@@ -76,26 +72,46 @@ tool_perl() { find "$1" -name '*.txt' -type f -exec env LC_ALL=C perl -0777 -pi 
 tool_sd() { find "$1" -name '*.txt' -type f -exec sd -s "$find" "$with" {} +; }
 
 make_corpora
-base_tools=(copy_floor floor brennic brennic_backup brennic_backup_dropped)
+base_tools=(copy_floor floor brennic)
 [ -n "${BRENNIC_BENCH_BASELINE:-}" ] && base_tools+=(brennic_before)
-printf '%-8s %-14s %10s %8s %8s\n' corpus tool seconds /copy /inplace
+for more in ${BRENNIC_BENCH_MORE:-}; do
+  case $more in
+    backup) base_tools+=(brennic_backup brennic_backup_dropped) ;;
+    flush) base_tools+=(brennic_flush) ;;
+  esac
+done
 for corpus in ${BRENNIC_BENCH_CORPORA:-small big dense gbk utf8}; do
   texts_for "$corpus"
   tools=("${base_tools[@]}")
-  case "$corpus" in
-    gbk) tools+=(sed perl) ;;  # sd takes UTF-8 texts only
-    *) tools+=(sed perl sd) ;;
-  esac
-  [ "${BRENNIC_BENCH_FLUSH:-0}" = 1 ] && tools+=(brennic_flush)
-  copy_time=""
-  inplace_time=""
-  for tool in "${tools[@]}"; do
-    t=$(best_time "$corpus" "tool_$tool" "$work/$corpus.run")
-    [ -z "$copy_time" ] && copy_time=$t
-    [ "$tool" = floor ] && inplace_time=$t
-    printf '%-8s %-14s %10.3f %7.2fx %7.2fx\n' "$corpus" "$tool" "$t" \
-      "$(python3 -c "print($t/$copy_time)")" "$(python3 -c "print($t/${inplace_time:-$t})")"
+  for peer in ${BRENNIC_BENCH_PEERS:-sd}; do
+    [ "$corpus" = gbk ] && [ "$peer" = sd ] && continue  # sd takes UTF-8 texts only
+    tools+=("$peer")
   done
+  # One line per round: the time of each tool, in the order of tools.
+  rows=()
+  for round in $(seq "$rounds"); do
+    row=""
+    for tool in "${tools[@]}"; do
+      restore "$corpus"
+      row="$row $(seconds "tool_$tool" "$work/$corpus.run")"
+    done
+    rows+=("$row")
+  done
+  printf '%s\n' "${rows[@]}" | python3 -c "
+import statistics, sys
+tools = '${tools[*]}'.split()
+rows = [list(map(float, line.split())) for line in sys.stdin]
+def ratio(i, j):
+    values = sorted(r[i] / r[j] for r in rows)
+    return '%6.2fx (%4.2f-%4.2f)' % (statistics.median(values), values[0], values[-1])
+print('%-8s %-22s %9s  %-22s %-22s %s' % ('$corpus', 'tool', 'median s', '/ copy floor', '/ in-place floor', '/ tool: brennic-cli'))
+brennic = tools.index('brennic')
+for i, tool in enumerate(tools):
+    seconds = statistics.median(r[i] for r in rows)
+    mine = ratio(brennic, i) if tool not in ('brennic', 'copy_floor', 'floor') else ''
+    print('%-8s %-22s %9.3f  %-22s %-22s %s' % ('$corpus', tool, seconds, ratio(i, 0), ratio(i, 1), mine))
+print('%-8s %d rounds; ratios are medians of per-round ratios (lowest-highest)' % ('$corpus', len(rows)))
+"
   # Peak resident memory of one brennic-cli run (kilobytes, from the kernel's accounting).
   restore "$corpus"
   peak=$(/usr/bin/time -f %M "$cli" "${mode[@]}" "$work/$corpus.run" '*.txt' "$find" "$with" 2>&1 >/dev/null | tail -n 1)

@@ -83,7 +83,7 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
         if (writing_ && inPlace) {
             if (built != done) std::memmove(window + built, window + done, at - done);
             built += at - done;
-            std::memcpy(window + built, replacement_.data(), replacement_.size());
+            Finder::CopyShort(window + built, replacement_.data(), replacement_.size());
             built += replacement_.size();
         } else if (writing_) {
             Emit(window + done, at - done, output);

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "byte_finder.h"
 #include "run_state.h"
 #include "text.h"
 
@@ -184,6 +185,41 @@ TEST(BytesFind, StartPositionsAndEmptyFind) {
     EXPECT_EQ(BytesFind("abcabc", "abc", 7), -1);
     EXPECT_EQ(BytesFind("abc", "", 1), -1);
     EXPECT_EQ(BytesFind("\xE9\x5C", "\\"), 2);  // byte search knows no characters
+}
+
+// The finder against std::string_view::find: every needle length its compares take apart (1,
+// 2-3, 4-7, 8-16, longer), every start, few letters so that the pair of bytes it looks for
+// stands often without the rest; then long runs of one byte, which switch it to Boyer-Moore.
+TEST(Finder, AgreesWithStringFindEverywhere) {
+    std::mt19937 random(20);
+    const std::string alphabet = "ab\xC4\xBF";
+    const auto draw = [&](std::size_t length) {
+        std::string s;
+        for (std::size_t i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string needle = draw(1 + random() % 20);
+        const std::string haystack = draw(random() % 120);
+        Finder finder(needle);
+        for (std::size_t from = 0; from <= haystack.size() + 1; ++from) {
+            ASSERT_EQ(finder.Find(haystack, from), std::string_view(haystack).find(needle, from))
+                << "needle " << needle << " in " << haystack << " from " << from;
+        }
+    }
+    std::string runs = std::string(5000, 'a') + "ab" + std::string(3000, 'a') + "b";
+    for (int i = 0; i < 2000; ++i) runs += "ab";  // abac: a false start at every other byte
+    runs += "abac";
+    for (const std::string& needle : {std::string("aaaab"), std::string("aab"),
+                                      std::string(40, 'a') + "b", std::string("abac")}) {
+        Finder finder(needle);
+        std::size_t expected = 0, got = 0;
+        for (std::size_t from = 0; expected != std::string_view::npos; from = expected + 1) {
+            expected = std::string_view(runs).find(needle, from);
+            got = finder.Find(runs, from);
+            ASSERT_EQ(got, expected) << needle << " from " << from;
+        }
+    }
 }
 
 TEST(CuttingPrimitives, ClampInsteadOfFailing) {
