@@ -88,14 +88,17 @@ for corpus in ${BRENNIC_BENCH_CORPORA:-small big dense gbk utf8}; do
     tools+=("$peer")
   done
   # One line per round: the time of each tool, in the order of tools.
+  # Each round starts with the next tool, so that no tool always follows the same one (the
+  # deletion of the previous copy, the writeback of the last run).
   rows=()
   for round in $(seq "$rounds"); do
-    row=""
-    for tool in "${tools[@]}"; do
+    times=()
+    for k in $(seq 0 $((${#tools[@]} - 1))); do
+      i=$(((k + round) % ${#tools[@]}))
       restore "$corpus"
-      row="$row $(seconds "tool_$tool" "$work/$corpus.run")"
+      times[i]=$(seconds "tool_${tools[i]}" "$work/$corpus.run")
     done
-    rows+=("$row")
+    rows+=("${times[*]}")
   done
   printf '%s\n' "${rows[@]}" | python3 -c "
 import statistics, sys
