@@ -262,6 +262,7 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     }
     inputs.folder = unicode[static_cast<std::size_t>(operands[0])];
     inputs.pattern = unicode[static_cast<std::size_t>(operands[1])];
+    if (pairsFile > 0) arguments.pairsFile = unicode[static_cast<std::size_t>(pairsFile)];
     const int pairs = pairsFile > 0
                           ? PairsFromFile(unicode[static_cast<std::size_t>(pairsFile)], arguments)
                           : PairsFromOperands(argc, argv, operands, arguments);

@@ -22,6 +22,7 @@ struct CliArguments {
     bool diff = false;
     bool undo = false;
     Text undoFolder;
+    Text pairsFile;  // --pairs FILE, as given (UTF-8)
     // The pairs as the user gave them (UTF-8), for the lines that report each pair.
     std::vector<TextPair> shownPairs;
 };

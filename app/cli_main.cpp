@@ -132,6 +132,9 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             return "the pattern takes too long in this file";
         case FileProblem::MatchTooLong:
             return "a match would run longer than 16 MiB";
+        case FileProblem::RunInput:
+            incomplete = false;
+            return "the pairs file of this run: left as it is";
         case FileProblem::NotBackedUp:
             incomplete = false;
             return "rewritten, but undo will not cover it (no room left for its old version, or "
@@ -249,6 +252,7 @@ int main(int argc, char** argv) {
     SetDryRun(dryRun);
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
+    SetRunInputFile(arguments.pairsFile);
     if (arguments.diff) SetDiffOutput(DiffPrinter(BRENNIC_ISATTY(1) != 0 && EnableColour()));
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
     display.SetTickerPeriod = [](int milliseconds) {

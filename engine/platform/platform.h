@@ -119,6 +119,8 @@ enum class FileProblem {
     // Not a file left as it was: rewritten, but without a backup, so undo will not cover it
     // (the volume is short of room for old versions, or cannot hold a second name).
     NotBackedUp,
+    // An input of the run itself (its pairs file), which the run never rewrites.
+    RunInput,
 };
 
 // The original file, open for reading from its first read until its swap, so that it can be

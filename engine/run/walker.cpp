@@ -14,6 +14,7 @@ namespace {
 bool dryRunSetting = false;
 bool keepBackupsSetting = false;
 DiffOutput diffSetting;
+Text runInputSetting;
 std::function<void(const Text&, FileProblem)> fileReport;
 
 void Report(const Text& path, FileProblem problem) {
@@ -39,6 +40,7 @@ struct Walk {
     std::unique_ptr<UndoRecord> undo;
     std::set<FileIdentity> foldersEntered;
     std::set<FileIdentity> filesTreated;
+    FileIdentity runInput;  // the run's own input file, never rewritten
 };
 
 std::vector<FolderEntry> ListFolder(const Text& pathPattern, int filter) {
@@ -58,6 +60,10 @@ void TreatFile(const Text& path, Walk& walk) {
     SourceHandle source = OpenSource(path, problem);
     if (!source) {  // never read, so never written, and counted nowhere
         Report(path, problem);
+        return;
+    }
+    if (walk.runInput.valid && SourceIdentity(*source) == walk.runInput) {
+        Report(path, FileProblem::RunInput);
         return;
     }
     if (!walk.filesTreated.insert(SourceIdentity(*source)).second) return;  // reached again
@@ -120,6 +126,10 @@ void SetDiffOutput(DiffOutput output) {
     diffSetting = std::move(output);
 }
 
+void SetRunInputFile(const Text& path) {
+    runInputSetting = path;
+}
+
 Text StartFolderOf(const Text& pathPattern) {
     const Text path = NormalizeSeparators(pathPattern);
     return path.substr(0, FolderPartLength(path));
@@ -141,6 +151,12 @@ bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs
     const std::size_t folderLength = FolderPartLength(path);
     const Text folder = path.substr(0, folderLength);
     Walk walk(pairs, mode, options);
+    if (!runInputSetting.empty()) {
+        FileProblem problem;
+        if (SourceHandle input = OpenSource(runInputSetting, problem)) {
+            walk.runInput = SourceIdentity(*input);
+        }
+    }
     if (keepBackupsSetting && !dryRunSetting) {
         // Only the last run is kept: the one before it is dropped as this one starts.
         DiscardBackups(folder);

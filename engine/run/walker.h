@@ -43,6 +43,10 @@ void SetKeepBackups(bool keep);
 // Shows the changes of every file a run rewrites (or a dry run would) as a unified diff, the
 // file named by its path; an empty function turns it off.
 void SetDiffOutput(DiffOutput output);
+// A file the walks that follow leave as it is, whatever they find in it (the pairs file a
+// run was given, which may lie in the tree it walks), reported as FileProblem::RunInput when
+// met; an empty path turns it off.
+void SetRunInputFile(const Text& path);
 // The folder a path pattern's walk starts in (where its undo folder goes).
 Text StartFolderOf(const Text& pathPattern);
 // Called for every matching file that is left as it was although it should not be: one that

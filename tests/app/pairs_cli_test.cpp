@@ -154,6 +154,23 @@ TEST(PairsCli, AFileThatCannotHoldAMatchedPairsReplacementIsLeftAndNamed) {
     EXPECT_EQ(tree.EntryCount(""), 3);
 }
 
+TEST(PairsCli, APairsFileInsideTheTreeIsNeverRewritten) {
+    // pairs.txt matches *.txt and holds its own find text: a run must not turn the user's list
+    // into 新公司 -> 新公司.
+    TempTree tree;
+    tree.File("pairs.txt", "旧公司\t新公司\n");
+    tree.File("a.txt", Printed("旧公司"));  // the ANSI bytes, as the default mode matches
+    std::string errors;
+    const Outcome o = RunCli(
+        "--pairs " + Quote(tree.Path("pairs.txt")) + " " + FolderArgument(tree) + " \"*.txt\"",
+        &errors, true);
+    EXPECT_EQ(o.status, 0) << errors;
+    EXPECT_EQ(tree.Read("pairs.txt"), "旧公司\t新公司\n");
+    EXPECT_EQ(tree.Read("a.txt"), Printed("新公司"));
+    EXPECT_NE(errors.find("the pairs file of this run"), std::string::npos) << errors;
+    EXPECT_EQ(LastLine(o.out), Printed(BuildSummaryText(1, 1, 1)));
+}
+
 TEST(PairsCli, RefusalsNameTheLineOrArgumentAndTouchNothing) {
     TempTree lists;
     lists.File("no-tab.txt", "a\tb\nc d\n");
