@@ -7,11 +7,12 @@
 #include <cstdlib>
 
 #include "file_io_posix.h"
+#include "replaced_originals_posix.h"
 
 bool WriteAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
     while (length > 0) {
         const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EINTR || RoomFreedForRetry())) continue;
         if (written <= 0) return false;
         data += written;
         offset += static_cast<std::uint64_t>(written);
@@ -136,19 +137,20 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
     temporary->folder = source.target.substr(0, FolderPartLength(source.target));
     // Without a name until the swap, where the file system allows it: a run killed while the
     // new content is written leaves nothing behind.
-    if (CanNameUnnamedFiles()) {
-        const Text folder = temporary->folder.empty() ? Text(".") : temporary->folder;
-        temporary->file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    }
-    if (!temporary->file.valid() &&
-        !NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
-            // O_EXCL: a name another file has just makes us try the next one.
-            temporary->file.Reset(
-                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-            return temporary->file.valid();
-        })) {
-        return nullptr;
-    }
+    const auto create = [&] {
+        if (CanNameUnnamedFiles()) {
+            const Text folder = temporary->folder.empty() ? Text(".") : temporary->folder;
+            temporary->file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        }
+        return temporary->file.valid() ||
+               NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
+                   // O_EXCL: a name another file has just makes us try the next one.
+                   temporary->file.Reset(
+                       ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+                   return temporary->file.valid();
+               });
+    };
+    if (!create() && !(RoomFreedForRetry() && create())) return nullptr;
     struct stat& created = temporary->info;
     if (::fstat(temporary->file.get(), &created) != 0) return nullptr;
     // The umask may have cut bits off the mode asked for at creation.

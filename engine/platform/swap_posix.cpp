@@ -5,6 +5,7 @@
 #include <string>
 
 #include "file_io_posix.h"
+#include "replaced_originals_posix.h"
 
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
                           SwapBackup* backup) {
@@ -22,10 +23,13 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
     // short.
     if (temporary->path.empty()) {
         const Text self = "/proc/self/fd/" + std::to_string(temporary->file.get());
-        if (!NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
+        const auto giveName = [&] {
+            return NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
                 return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
                                 AT_SYMLINK_FOLLOW) == 0;
-            })) {
+            });
+        };
+        if (!giveName() && !(RoomFreedForRetry() && giveName())) {
             dropBackup();
             return FileProblem::WriteFailed;
         }
@@ -35,6 +39,7 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
         return FileProblem::WriteFailed;
     }
     temporary->path.clear();  // it is the file now: nothing to remove
+    CloseReplacedOriginal(source.file, static_cast<std::uint64_t>(source.info.st_size));
     if (FlushBeforeReplace()) SyncFolderOf(source.target);
     if (nowInPlace) *nowInPlace = IdentityOf(temporary->info);  // rename keeps the inode
     return FileProblem::None;
@@ -45,6 +50,7 @@ FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
     if (::rename(backupPath.c_str(), source.target.c_str()) != 0) {
         return errno == ENOENT ? FileProblem::Vanished : FileProblem::WriteFailed;
     }
+    CloseReplacedOriginal(source.file, static_cast<std::uint64_t>(source.info.st_size));
     if (FlushBeforeReplace()) SyncFolderOf(source.target);
     return FileProblem::None;
 }

@@ -131,6 +131,17 @@ if mkdir -p "$work/full" && mount -t tmpfs -o size=1m tmpfs "$work/full" 2>/dev/
   check "full disk: summary" [ "$out" = "$(summary 1 0 1)" ]
   check "full disk: original whole" cmp -s "$work/full/big.txt" "$work/expected"
   check "full disk: no temporary file" no_temporary_files "$work/full"
+  # Room for one new file only: each file's new content needs the room of the original the
+  # file before it has replaced, which a run must give back before it writes on.
+  rm -f "$work/full/big.txt"
+  for i in $(seq 1 16); do
+    { head -c 60000 /dev/zero | tr '\0' 'y'; printf 'old'; } >"$work/full/f$i.txt"
+  done
+  out=$(run "$work/full" '*.txt' old new)
+  check "full disk, one file's room: summary" [ "$out" = "$(summary 16 16 16)" ]
+  check "full disk, one file's room: every file new" \
+    [ "$(grep -l 'new$' "$work"/full/f*.txt | wc -l)" = 16 ]
+  check "full disk, one file's room: no temporary file" no_temporary_files "$work/full"
   umount "$work/full" && mounted=""
 else
   skipped=$((skipped + 1))

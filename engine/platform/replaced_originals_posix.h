@@ -1,0 +1,24 @@
+// POSIX: closing the originals that a rename has replaced, off the run's own thread.
+//
+// The last close of a file that no name reaches any more frees its blocks there and then, and
+// on a file system mounted with discard it waits for the device to trim them: a round trip per
+// file with the processor idle, which was most of a run's time on a tree of small files. The
+// closes go to a few threads instead, so their waits overlap each other and the next files'
+// work. What they hold back is bounded: only small files, a few dozen at a time, and whoever
+// needs the room (a write that found the disk full, the free space asked for) waits for them.
+#pragma once
+
+#include <cstdint>
+
+#include "file_io_posix.h"
+
+// Takes over the descriptor of an original that a rename has just replaced and closes it soon;
+// a large one is closed at once, and a full queue makes the caller wait for room.
+void CloseReplacedOriginal(FileDescriptor& file, std::uint64_t size);
+// Waits until every descriptor handed over so far is closed; true when there were any (the
+// room they held is free now).
+bool FinishReplacedOriginals();
+// For a call that has just failed: true when errno says the disk (or the quota) is full and
+// the originals still held have now been closed, so that another try may succeed. errno is
+// kept.
+bool RoomFreedForRetry();
