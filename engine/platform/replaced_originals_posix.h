@@ -5,7 +5,7 @@
 // file with the processor idle, which was most of a run's time on a tree of small files. The
 // closes go to a few threads instead, so their waits overlap each other and the next files'
 // work. What they hold back is bounded: only small files, a few dozen at a time, and whoever
-// needs the room (a write that found the disk full, the free space asked for) waits for them.
+// needs the room (a write or a new file that found the disk full) waits for them.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "platform_internal.h"
-#include "replaced_originals_posix.h"
 
 struct AppendFile {
     int fd = -1;
@@ -41,7 +40,6 @@ bool PathExists(const Text& path) {
 }
 
 bool VolumeSpace(const Text& folder, std::uint64_t& freeBytes, std::uint64_t& totalBytes) {
-    FinishReplacedOriginals();  // the room they still hold is as good as free
     struct statvfs info;
     if (::statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;
     freeBytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
