@@ -46,6 +46,7 @@ class ReplacedOriginals {
         return true;
     }
 
+    // Waits until every descriptor handed over so far is closed; true when there were any.
     bool Finish() {
         std::unique_lock<std::mutex> lock(mutex_);
         const bool any = !queue_.empty() || closing_ > 0;
@@ -111,14 +112,10 @@ void CloseReplacedOriginal(FileDescriptor& file, std::uint64_t size) {
     file.Release();
 }
 
-bool FinishReplacedOriginals() {
-    return Originals().Finish();
-}
-
 bool RoomFreedForRetry() {
     const int error = errno;
     if (error != ENOSPC && error != EDQUOT) return false;
-    const bool freed = FinishReplacedOriginals();
+    const bool freed = Originals().Finish();
     errno = error;
     return freed;
 }

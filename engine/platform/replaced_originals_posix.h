@@ -15,10 +15,7 @@
 // Takes over the descriptor of an original that a rename has just replaced and closes it soon;
 // a large one is closed at once, and a full queue makes the caller wait for room.
 void CloseReplacedOriginal(FileDescriptor& file, std::uint64_t size);
-// Waits until every descriptor handed over so far is closed; true when there were any (the
-// room they held is free now).
-bool FinishReplacedOriginals();
 // For a call that has just failed: true when errno says the disk (or the quota) is full and
-// the originals still held have now been closed, so that another try may succeed. errno is
-// kept.
+// the originals still held have now all been closed, so that another try may succeed. errno
+// is kept.
 bool RoomFreedForRetry();
