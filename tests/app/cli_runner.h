@@ -67,24 +67,34 @@ inline Outcome RunCli(const std::string& arguments, std::string* errors = nullpt
 #if defined(_WIN32)
     command = "\"" + command + "\"";  // cmd strips one pair of outer quotes
 #endif
-#if defined(_WIN32)
-    FILE* pipe =
-        unicode ? _wpopen(WideFromUtf8(command).c_str(), L"r") : popen(command.c_str(), "r");
-#else
-    (void)unicode;  // UTF-8 is the narrow encoding
-    FILE* pipe = popen(command.c_str(), "r");
-#endif
     Outcome outcome{-1, ""};
-    if (!pipe) return outcome;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.out.append(buffer, got);
-    const int status = pclose(pipe);
+    // Under Wine, cmd now and then fails to start the program at all (status 9009, "not
+    // recognized", or -1 from the pipe) with nothing printed: the program never ran, so it
+    // is started again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
 #if defined(_WIN32)
-    outcome.status = status;
+        FILE* pipe =
+            unicode ? _wpopen(WideFromUtf8(command).c_str(), L"r") : popen(command.c_str(), "r");
 #else
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        (void)unicode;  // UTF-8 is the narrow encoding
+        FILE* pipe = popen(command.c_str(), "r");
 #endif
+        outcome = Outcome{-1, ""};
+        if (!pipe) return outcome;
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            outcome.out.append(buffer, got);
+        }
+        const int status = pclose(pipe);
+#if defined(_WIN32)
+        outcome.status = status;
+        if ((status == 9009 || status == -1) && outcome.out.empty()) continue;
+#else
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+        break;
+    }
     if (errors) *errors = logs.Read("stderr.txt");
     return outcome;
 }
