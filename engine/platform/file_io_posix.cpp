@@ -11,8 +11,9 @@
 
 bool WriteAllAt(int fd, const char* data, std::size_t length, std::uint64_t offset) {
     while (length > 0) {
+        const ClosesSeen before = ClosesSoFar();
         const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(offset));
-        if (written < 0 && (errno == EINTR || RoomFreedForRetry())) continue;
+        if (written < 0 && (errno == EINTR || RoomFreedForRetry(before))) continue;
         if (written <= 0) return false;
         data += written;
         offset += static_cast<std::uint64_t>(written);
@@ -150,7 +151,8 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
                    return temporary->file.valid();
                });
     };
-    if (!create() && !(RoomFreedForRetry() && create())) return nullptr;
+    const ClosesSeen before = ClosesSoFar();
+    if (!create() && !(RoomFreedForRetry(before) && create())) return nullptr;
     struct stat& created = temporary->info;
     if (::fstat(temporary->file.get(), &created) != 0) return nullptr;
     // The umask may have cut bits off the mode asked for at creation.

@@ -1,5 +1,6 @@
 #include "replaced_originals_posix.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -46,12 +47,14 @@ class ReplacedOriginals {
         return true;
     }
 
-    // Waits until every descriptor handed over so far is closed; true when there were any.
-    bool Finish() {
+    std::uint64_t Closed() const { return closed_.load(); }
+
+    // Waits until every descriptor handed over so far is closed; answers how many have been
+    // closed since the process began.
+    std::uint64_t Finish() {
         std::unique_lock<std::mutex> lock(mutex_);
-        const bool any = !queue_.empty() || closing_ > 0;
         room_.wait(lock, [&] { return queue_.empty() && closing_ == 0; });
-        return any;
+        return closed_;
     }
 
   private:
@@ -81,6 +84,7 @@ class ReplacedOriginals {
             ::close(next.fd);  // its content is gone already: nothing to report
             lock.lock();
             --closing_;
+            ++closed_;
             heldBytes_ -= next.size;  // counted until the room is really free
             room_.notify_all();
         }
@@ -92,6 +96,8 @@ class ReplacedOriginals {
     std::deque<Held> queue_;
     std::uint64_t heldBytes_ = 0;
     int closing_ = 0;
+    // Only grows, and is read before every write: no lock for the reader.
+    std::atomic<std::uint64_t> closed_{0};
     bool stopping_ = false;
     std::vector<std::thread> closers_;
 };
@@ -112,10 +118,14 @@ void CloseReplacedOriginal(FileDescriptor& file, std::uint64_t size) {
     file.Release();
 }
 
-bool RoomFreedForRetry() {
+ClosesSeen ClosesSoFar() {
+    return Originals().Closed();
+}
+
+bool RoomFreedForRetry(ClosesSeen before) {
     const int error = errno;
     if (error != ENOSPC && error != EDQUOT) return false;
-    const bool freed = Originals().Finish();
+    const bool freed = Originals().Finish() > before;
     errno = error;
     return freed;
 }

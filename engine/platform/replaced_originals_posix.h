@@ -15,7 +15,12 @@
 // Takes over the descriptor of an original that a rename has just replaced and closes it soon;
 // a large one is closed at once, and a full queue makes the caller wait for room.
 void CloseReplacedOriginal(FileDescriptor& file, std::uint64_t size);
-// For a call that has just failed: true when errno says the disk (or the quota) is full and
-// the originals still held have now all been closed, so that another try may succeed. errno
-// is kept.
-bool RoomFreedForRetry();
+// How many held originals have been closed so far: taken before a call that may find the disk
+// full, and handed to RoomFreedForRetry after it failed.
+using ClosesSeen = std::uint64_t;
+ClosesSeen ClosesSoFar();
+// For a call that has just failed: true when errno says the disk (or the quota) is full and an
+// original was closed since `before`, or one still held has now been closed, so that another
+// try may succeed. A close that ended between the failure and this check counts too: the room
+// it gave back came after the call had looked. errno is kept.
+bool RoomFreedForRetry(ClosesSeen before);

@@ -29,7 +29,8 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
                                 AT_SYMLINK_FOLLOW) == 0;
             });
         };
-        if (!giveName() && !(RoomFreedForRetry() && giveName())) {
+        const ClosesSeen before = ClosesSoFar();
+        if (!giveName() && !(RoomFreedForRetry(before) && giveName())) {
             dropBackup();
             return FileProblem::WriteFailed;
         }
