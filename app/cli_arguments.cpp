@@ -24,7 +24,9 @@ const char kUsage[] =
     "FOLDER and its subfolders whose name matches PATTERN (wildcards * and ?, \"*.*\" for\n"
     "every file), writes the files back and prints a summary of three counts. In a file of\n"
     "the ANSI code page (GBK) an occurrence that would cut a double-byte character is passed\n"
-    "over.\n"
+    "over. On Windows a FIND or REPLACE that the ANSI code page cannot spell (Korean or an\n"
+    "emoji in GBK) is refused, never turned into \"?\": --text matches it in UTF-8 and UTF-16\n"
+    "files.\n"
     "\n"
     "Several pairs are replaced in one pass: at each place the leftmost match of any pair,\n"
     "the earlier pair where several match at the same place; replaced text is not searched\n"
@@ -75,8 +77,8 @@ const char kUsage[] =
 
 // The arguments as Unicode (UTF-8). The folder and the pattern name files: on Windows they
 // come from the wide command line, so any folder can be named, also one whose name the ANSI
-// code page cannot hold. So do the find and replacement texts with --text; without it they
-// stay the ANSI bytes of argv, which is what the run matches then.
+// code page cannot hold. So do the find and replacement texts: with --text they are matched
+// as Unicode; without it they are spelled in the ANSI code page exactly, or refused.
 std::vector<Text> UnicodeArguments(int argc, char** argv) {
     std::vector<Text> arguments;
 #if defined(_WIN32)
@@ -110,8 +112,9 @@ int Usage(const char* problem) {
     return kExitUsage;
 }
 
-// A text of a pairs file for the default mode, which matches the ANSI bytes: on Windows the
-// ANSI code page must be able to spell it (no best-fit substitute may be searched for).
+// A text for the default mode, which matches the ANSI bytes: on Windows the ANSI code page
+// must be able to spell it (no best-fit substitute may be searched for or written). On POSIX
+// the texts are the bytes as given.
 bool NarrowExactly(const Text& utf8, Text& narrow) {
 #if defined(_WIN32)
     return SpellInAnsiCodePage(utf8, narrow);
@@ -145,9 +148,24 @@ int PairsFromOperands(int argc, char** argv, const std::vector<int>& operands,
         arguments.shownPairs.push_back({unicode[find], unicode[replacement]});
         if (asText) {
             arguments.inputs.pairs.push_back({unicode[find], unicode[replacement]});
-        } else {
-            arguments.inputs.pairs.push_back({argv[find], argv[replacement]});
+            continue;
         }
+        // The ANSI bytes the run matches, spelled exactly: argv's own conversion would have
+        // turned a character the code page lacks into "?", and found every "?" of the tree.
+        TextPair narrow;
+        const bool findSpelled = NarrowExactly(unicode[find], narrow.find);
+        if (!findSpelled || !NarrowExactly(unicode[replacement], narrow.replacement)) {
+            const std::string which = findSpelled ? "the replacement" : "the find text";
+            const std::string where =
+                texts > 2
+                    ? " in argument " + std::to_string(findSpelled ? operands[i + 1] : operands[i])
+                    : std::string();
+            const std::string problem = which + where + " cannot be written in code page " +
+                                        std::to_string(AnsiCodePageNumber()) + ": use --text";
+            std::fprintf(stderr, "brennic-cli: %s\n", problem.c_str());
+            return kExitUsage;
+        }
+        arguments.inputs.pairs.push_back(std::move(narrow));
     }
     return -1;
 }

@@ -8,12 +8,10 @@
 
 #include <string>
 
-#include "pair_list.h"
 #include "platform.h"
 #include "walker.h"
 
 const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
-const wchar_t kPatternErrorTitle[] = L"无法开始替换";
 
 namespace {
 
@@ -22,41 +20,6 @@ bool windowAlive = false;
 HWND lastFocus = nullptr;
 int tickerPeriod = 0;
 bool matchByEncodingChoice = false;  // the user's own tick, kept while a pattern option greys it
-
-bool IsTicked(ControlId id) {
-    return SendMessageW(ControlHandle(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-// A find text or replacement that is refused: a box of its own, never the summary, and no run.
-// severalPairs: the texts were a line each, and the line is named too.
-void ShowPatternError(const PatternError& error, bool severalPairs) {
-    const Text line =
-        severalPairs
-            ? TextJoin({u8"第 ", IntToText(static_cast<std::int64_t>(error.pair + 1)), u8" 行，"})
-            : Text();
-    const std::wstring text =
-        WideFromUtf8(TextJoin({error.inReplacement ? u8"替换内容有误" : u8"查找内容有误", u8"（",
-                               line, u8"第 ", IntToText(static_cast<std::int64_t>(error.position)),
-                               u8" 个字符）：\n", error.message, u8"\n\n没有替换任何文件。"}));
-    MessageBoxW(mainWindow, text.c_str(), kPatternErrorTitle, MB_OK | MB_ICONWARNING);
-}
-
-void ShowPairsError(const PairListProblem& problem) {
-    Text text;
-    if (problem.line > 0) {
-        text = TextJoin({u8"每行一组：要替换的字符的第 ",
-                         IntToText(static_cast<std::int64_t>(problem.line)), u8" 行是空的。"});
-    } else if (problem.findLines == problem.replacementLines) {
-        text = u8"每行一组：要替换的字符是空的。";
-    } else {
-        text = TextJoin(
-            {u8"每行一组：要替换的字符有 ", IntToText(static_cast<std::int64_t>(problem.findLines)),
-             u8" 行，被替换为有 ", IntToText(static_cast<std::int64_t>(problem.replacementLines)),
-             u8" 行，行数必须相同。"});
-    }
-    text += u8"\n\n没有替换任何文件。";
-    MessageBoxW(mainWindow, WideFromUtf8(text).c_str(), kPatternErrorTitle, MB_OK | MB_ICONWARNING);
-}
 
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -260,33 +223,7 @@ RunDisplay MainWindowDisplay() {
 void OnStartClicked() {
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
-    inputs.folder = ReadControlUtf8(kTbp);
-    inputs.pattern = ReadControlUtf8(kTbf);
-    inputs.options.regex = IsTicked(kRegex);
-    inputs.options.ignoreCase = IsTicked(kIgnoreCase);
-    inputs.options.wholeWords = IsTicked(kWholeWords);
-    if (inputs.options.Any() || IsTicked(kMatchByEncoding)) {
-        // Unicode, whatever the ANSI code page can hold: each file gets its own spelling.
-        inputs.matchMode = MatchMode::Unicode;
-        inputs.find = ReadControlUtf8(kTbt1);
-        inputs.replacement = ReadControlUtf8(kTbt2);
-    } else {
-        inputs.find = ReadControlText(kTbt1);
-        inputs.replacement = ReadControlText(kTbt2);
-    }
-    inputs.includeSubfolders = IsTicked(kTC1);
-    if (IsTicked(kPairPerLine)) {
-        PairListProblem problem;
-        if (!PairsFromTwoTexts(inputs.find, inputs.replacement, inputs.pairs, problem)) {
-            ShowPairsError(problem);
-            return;
-        }
-    }
-    PatternError error;
-    if (!CheckPattern(inputs, error)) {
-        ShowPatternError(error, inputs.pairs.size() > 1);
-        return;
-    }
+    if (!ReadRunInputs(inputs)) return;
     DropLastRunBackups();
     SetKeepBackups(true);
     StartReplacement(inputs, MainWindowDisplay());

@@ -42,7 +42,8 @@ enum ControlId : int {
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 
 extern const wchar_t kMainWindowClass[];
-// The title of the box that refuses an invalid pattern or replacement.
+// The title of the box that refuses a run's inputs (an invalid pattern or replacement, a text
+// the ANSI code page cannot spell, unequal lines of 每行一组).
 extern const wchar_t kPatternErrorTitle[];
 
 // Creates the window and all its controls, hidden. Returns null when Windows refuses.
@@ -55,9 +56,9 @@ HWND MainWindowHandle();
 HWND OwningControl(HWND focused);
 HWND ControlHandle(ControlId id);
 
-// Control access. The find and replacement boxes are read as bytes of the ANSI code page,
-// which is what a run matches; the folder, the pattern and the status line are UTF-8 texts
-// through the wide calls, so that every file name shows and arrives whole. Line breaks of the
+// Control access. ReadControlText gives a box's text in the ANSI code page, with "?" for a
+// character it lacks; the UTF-8 texts go through the wide calls, so that every file name
+// shows and arrives whole, and a run's texts are spelled from them. Line breaks of the
 // multi-line boxes are CR LF.
 Text ReadControlText(ControlId id);
 void WriteControlText(ControlId id, const Text& text);
@@ -71,6 +72,11 @@ bool PreTranslateMainWindowMessage(MSG* message);
 // The window's RunDisplay: the timer, the status line, the message box. Once the window is
 // destroyed (closed during a run) every operation does nothing.
 RunDisplay MainWindowDisplay();
+
+// The inputs of a run as the window gives them (window_inputs.cpp): false, after a box that
+// says why, when they are refused; nothing has been touched then.
+bool ReadRunInputs(RunInputs& inputs);
+bool IsTicked(ControlId id);
 
 void OnStartClicked();
 // One of the pattern options was ticked or unticked.

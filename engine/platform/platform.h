@@ -42,6 +42,16 @@ Text Utf8FromNarrow(const Text& narrow);
 // best-fit substitutes: false when one of its characters has no spelling there (Korean in
 // GBK). Windows asks WideCharToMultiByte; POSIX takes code page 936 through iconv.
 bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi);
+// The first character of utf8 (its UTF-8 bytes) that the ANSI code page cannot spell, and
+// where it begins; empty when every character can be spelled.
+struct UnspellableCharacter {
+    Text character;
+    std::size_t offset = 0;
+};
+UnspellableCharacter FirstUnspellableCharacter(std::string_view utf8);
+// The number of the ANSI code page that SpellInAnsiCodePage writes: the system's on Windows
+// (936 on a Chinese one), 936 on POSIX.
+unsigned AnsiCodePageNumber();
 // How the ANSI code page reads each character, for matching patterns on its files: 65536
 // UTF-16 values, [byte] for a single byte, [lead << 8 | trail] for a double-byte character,
 // 0 where the code page has none. Made once per process.

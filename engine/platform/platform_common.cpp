@@ -97,6 +97,21 @@ bool WriteWholeFile(const Text& path, std::string_view bytes) {
     return SwapIntoPlace(*source, std::move(temporary), nullptr) == FileProblem::None;
 }
 
+UnspellableCharacter FirstUnspellableCharacter(std::string_view utf8) {
+    std::string ansi;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        // A character's length from its first byte; a byte that begins none stands alone.
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (length > utf8.size() - at) length = utf8.size() - at;
+        const std::string_view character = utf8.substr(at, length);
+        if (!SpellInAnsiCodePage(character, ansi)) return {Text(character), at};
+        at += length;
+    }
+    return {};
+}
+
 const std::uint16_t* AnsiCodePageTable() {
     static const std::vector<std::uint16_t> table = [] {
         std::vector<std::uint16_t> built(65536, 0);

@@ -45,6 +45,10 @@ Text Utf8FromNarrow(const Text& narrow) {
     return narrow;
 }
 
+unsigned AnsiCodePageNumber() {
+    return 936;
+}
+
 bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
     ansi.clear();
     if (utf8.empty()) return true;

@@ -118,7 +118,13 @@ bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
     ansi.resize(static_cast<std::size_t>(bytes));
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &ansi[0], bytes, nullptr,
                         &usedDefault);
-    return !usedDefault;
+    if (usedDefault) return false;
+    // Exactly, or not at all: the bytes must read back as the same text.
+    return WideFromCodePage(CP_ACP, ansi.data(), bytes) == wide;
+}
+
+unsigned AnsiCodePageNumber() {
+    return GetACP();
 }
 
 std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {

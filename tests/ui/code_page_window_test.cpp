@@ -1,0 +1,82 @@
+// The window's default mode matches the ANSI code page's bytes: a text it cannot spell is
+// refused in a box of its own before anything is touched, never turned into "?". With
+// "按编码匹配" the same texts replace in Unicode files; what GBK spells still replaces.
+#include "window_fixture.h"
+
+namespace {
+
+const std::string kQuestionMarks = "what?? yes??";
+const std::string kFine = "ok? fine?";
+
+TEST_F(Window, ATextTheCodePageCannotSpellIsRefusedAndNothingIsTouched) {
+    struct Case {
+        const char* find;
+        const char* replacement;
+        bool pairPerLine;
+        const char* said;
+    } cases[] = {
+        {u8"한국", "X", false,
+         u8"要替换的字符中的「한」无法用 GBK 表示。勾选“按编码匹配”可在 UTF-8 和 UTF-16 "
+         u8"文件中使用它。"},
+        {"fine", u8"😀", false, u8"被替换为中的「😀」无法用 GBK 表示。"},
+        {"zzz\r\nfine\r\n", u8"no\r\n好ß", true,
+         u8"每行一组：被替换为的第 2 行中的「ß」无法用 GBK"},
+        {u8"旧\r\n한", u8"新\r\nX", true, u8"每行一组：要替换的字符的第 2 行中的「한」"},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("qq.txt", kQuestionMarks);
+        tree.File("fine.txt", kFine);
+        WriteControlUtf8(kTbp, tree.Root());
+        WriteControlUtf8(kTbt1, c.find);
+        WriteControlUtf8(kTbt2, c.replacement);
+        if (c.pairPerLine) ClickWithMouse(kPairPerLine);
+        SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
+        SummaryBoxCloser summaries;
+        ClickWithMouse(kTb1);
+        const std::vector<std::string> shown = refusals.Texts();
+        ASSERT_EQ(shown.size(), 1u) << c.said;
+        EXPECT_NE(shown[0].find(c.said), std::string::npos) << shown[0];
+        EXPECT_TRUE(summaries.Texts().empty()) << "no summary: no run";
+        EXPECT_EQ(tree.Read("qq.txt"), kQuestionMarks) << c.said;
+        EXPECT_EQ(tree.Read("fine.txt"), kFine) << c.said;
+        EXPECT_EQ(tree.EntryCount(""), 2) << c.said;
+        if (c.pairPerLine) ClickWithMouse(kPairPerLine);
+    }
+}
+
+TEST_F(Window, MatchByEncodingTakesThoseTextsAndGbkTextsStillReplaceAsBytes) {
+    const std::string before = u8"旧公司 한국 fine ǚ", gbkBefore = u8"旧公司 fine ǚ";
+    struct Case {
+        bool byEncoding;
+        const char* find;
+        const char* replacement;
+        std::string utf8After, gbkAfter;
+    } cases[] = {
+        {true, u8"한국", u8"😀", u8"旧公司 😀 fine ǚ", gbkBefore},
+        {false, u8"旧公司", u8"新公司", before, u8"新公司 fine ǚ"},
+        {false, u8"ǚ", "u", before, u8"旧公司 fine u"},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("utf8.txt", before);
+        std::string gbk, gbkAfter;
+        ASSERT_TRUE(SpellInAnsiCodePage(gbkBefore, gbk));
+        ASSERT_TRUE(SpellInAnsiCodePage(c.gbkAfter, gbkAfter));
+        tree.File("gbk.txt", gbk);
+        tree.File("qq.txt", kQuestionMarks);
+        WriteControlUtf8(kTbp, tree.Root());
+        WriteControlUtf8(kTbt1, c.find);
+        WriteControlUtf8(kTbt2, c.replacement);
+        if (c.byEncoding) ClickWithMouse(kMatchByEncoding);
+        SummaryBoxCloser summaries;
+        ClickWithMouse(kTb1);
+        EXPECT_EQ(summaries.Texts().size(), 1u) << c.find;
+        EXPECT_EQ(tree.Read("utf8.txt"), c.utf8After) << c.find;
+        EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter) << c.find;
+        EXPECT_EQ(tree.Read("qq.txt"), kQuestionMarks) << c.find;
+        if (c.byEncoding) ClickWithMouse(kMatchByEncoding);
+    }
+}
+
+}  // namespace
