@@ -28,6 +28,13 @@ const char kUsage[] =
     "emoji in GBK) is refused, never turned into \"?\": --text matches it in UTF-8 and UTF-16\n"
     "files.\n"
     "\n"
+    "PATTERN may be a list separated by \";\": a file is treated when its name matches any\n"
+    "item and no item beginning with \"!\"; \"!\" before a name ending in \\ or / leaves every\n"
+    "folder of that name unentered. Example: \"*.htm;*.html;*.asp;!*.min.js;!backup\\\".\n"
+    "Exclusions alone treat every other file (\"!*.exe;!*.dll\"). Folders of version control\n"
+    "(.git, .svn, .hg, .bzr, CVS, _darcs) are never entered, and a .git file is never\n"
+    "rewritten: a replacement there breaks the repository or the working copy.\n"
+    "\n"
     "Several pairs are replaced in one pass: at each place the leftmost match of any pair,\n"
     "the earlier pair where several match at the same place; replaced text is not searched\n"
     "again, so A B B A swaps A and B. Each line of a pairs FILE holds one pair, the find text\n"
@@ -51,6 +58,10 @@ const char kUsage[] =
     "  --diff           show each change as a unified diff of the file's text on standard\n"
     "                   output (UTF-8; in colour on a terminal); with -n nothing is written\n"
     "  --no-subfolders  treat only FOLDER's own files\n"
+    "  --include-vcs    enter the folders of version control too\n"
+    "  --only-changed   write back only the files where something was replaced, so the\n"
+    "                   others keep their time stamps (by default every matching file is\n"
+    "                   written back)\n"
     "  --flush          force every rewritten file to the disk before it replaces the old one\n"
     "  --backup         keep the old version of every rewritten file, so that --undo can put\n"
     "                   it back (in FOLDER's hidden .brennic-undo folder, dropped by the next\n"
@@ -256,6 +267,10 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 arguments.quiet = true;
             } else if (argument == "--diff") {
                 arguments.diff = true;
+            } else if (argument == "--include-vcs") {
+                inputs.includeVersionControl = true;
+            } else if (argument == "--only-changed") {
+                arguments.onlyChanged = true;
             } else if (argument == "--pairs") {
                 if (++i == argc) return Usage("--pairs takes a FILE");
                 pairsFile = i;
@@ -280,6 +295,14 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     }
     inputs.folder = unicode[static_cast<std::size_t>(operands[0])];
     inputs.pattern = unicode[static_cast<std::size_t>(operands[1])];
+    Text refusedItem;
+    if (!CheckFileRules(inputs, refusedItem)) {
+        const std::string problem =
+            "PATTERN's item \"" + NarrowFromUtf8(refusedItem.c_str()) +
+            "\" names no file or folder (leave files out with !*.min.js, folders with "
+            "!node_modules\\)";
+        return Usage(problem.c_str());
+    }
     if (pairsFile > 0) arguments.pairsFile = unicode[static_cast<std::size_t>(pairsFile)];
     const int pairs = pairsFile > 0
                           ? PairsFromFile(unicode[static_cast<std::size_t>(pairsFile)], arguments)

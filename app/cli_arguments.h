@@ -20,6 +20,7 @@ struct CliArguments {
     bool backup = false;
     bool quiet = false;
     bool diff = false;
+    bool onlyChanged = false;
     bool undo = false;
     Text undoFolder;
     Text pairsFile;  // --pairs FILE, as given (UTF-8)

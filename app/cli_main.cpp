@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
     const bool backup = arguments.backup;
     SetFlushBeforeReplace(arguments.flush);
     SetDryRun(dryRun);
+    SetOnlyChanged(arguments.onlyChanged);
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
     SetRunInputFile(arguments.pairsFile);
@@ -268,6 +269,8 @@ int main(int argc, char** argv) {
         }
     };
     display.ShowSummary = [](const Text& text, const Text&) {
+        const Text left = runState.rulesLeft.Describe();
+        if (!quiet && !left.empty()) PrintLine(stderr, "left by the rules: " + left);
         // With several pairs, which pair did what comes first; the summary stays the last line.
         for (std::size_t pair = 0; shownPairs->size() > 1 && pair < shownPairs->size(); ++pair) {
             const TextPair& shown = (*shownPairs)[pair];
@@ -283,7 +286,7 @@ int main(int argc, char** argv) {
     const RunOutcome outcome = StartReplacement(inputs, display);
     ClearProgress();
     if (dryRun) std::fputs("dry run: nothing was written\n", stderr);
-    const Text runFolder = StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern));
+    const Text runFolder = RunStartFolder(inputs);
     if (backup && !dryRun && HasBackups(runFolder)) {
         const Text kept = TextJoin({runFolder, kUndoFolderName});
         std::fprintf(stderr,

@@ -227,7 +227,7 @@ void OnStartClicked() {
     DropLastRunBackups();
     SetKeepBackups(true);
     StartReplacement(inputs, MainWindowDisplay());
-    NoteRunKeptBackupsIn(StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern)));
+    NoteRunKeptBackupsIn(RunStartFolder(inputs));
     if (!windowAlive) DropLastRunBackups();  // closed during the run
 }
 

@@ -109,6 +109,13 @@ bool ReadRunInputs(RunInputs& inputs) {
                !SpellForDefaultMode(replacement, u8"被替换为", 0, inputs.replacement)) {
         return false;
     }
+    Text refusedItem;
+    if (!CheckFileRules(inputs, refusedItem)) {
+        ShowRefusal(TextJoin({u8"替换文件的类型中的「", refusedItem,
+                              u8"」不是文件名或文件夹名。排除文件写成 !*.min.js，排除文件夹写成 "
+                              u8"!node_modules\\。"}));
+        return false;
+    }
     PatternError error;
     if (!CheckPattern(inputs, error)) {
         ShowPatternError(error, inputs.pairs.size() > 1);

@@ -198,7 +198,7 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
     if (result.places == 0) {
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.
-        if (!dryRun_ && permission == FileProblem::None) {
+        if (!dryRun_ && writeUnchanged_ && permission == FileProblem::None) {
             RunBeforeReplaceHook(source);
             OverwriteSourceInPlace(source, replacer.lastWindowOffset(), replacer.lastWindow());
         }

@@ -66,6 +66,8 @@ class FileRewriter {
     // A dry run reads and counts as a real run does but writes nothing: no temporary file,
     // no time stamp touched.
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // False: a file without a match is left untouched, its time stamps too.
+    void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
     // Keeps the old content of every rewritten file for undo, in record's folder.
     void SetUndoRecord(UndoRecord* record) { undo_ = record; }
     // Shows the changes of every file that is rewritten (or in a dry run would be) as a
@@ -139,6 +141,7 @@ class FileRewriter {
     // While a file is streamed: the pairs whose replacement it cannot hold.
     const std::vector<char>* unspellable_ = nullptr;
     bool dryRun_ = false;
+    bool writeUnchanged_ = true;
     UndoRecord* undo_ = nullptr;
     const DiffOutput* diff_ = nullptr;
     Text diffName_;

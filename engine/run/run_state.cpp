@@ -12,6 +12,11 @@ bool runUnderway = false;
 // The platform's waits (a file another program holds for a moment) end at once when a stop
 // is requested; the platform asks through this, it does not know the run state.
 const bool stopQueryHandedOver = (SetStopQuery(&IsStopRequested), true);
+
+bool RulesOf(const RunInputs& inputs, FileRules& rules, Text& problem) {
+    rules.includeVersionControl = inputs.includeVersionControl;
+    return ParseFileRules(inputs.pattern, rules, problem);
+}
 }  // namespace
 
 void RequestStop() {
@@ -24,6 +29,7 @@ void ResetRunState() {
     runState.filesReplaced = 0;
     runState.stopFlag = 0;
     runState.pairPlaces.clear();
+    runState.rulesLeft = RulesLeft();
 }
 
 std::int64_t FilesMatched() {
@@ -89,12 +95,16 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
     const std::vector<TextPair> pairs = RunPairs(inputs);
     PatternError error;
     if (!CheckPattern(inputs, error)) return RunOutcome::InvalidPattern;
-    const Text startPath = BuildStartPath(inputs.folder, inputs.pattern);
+    FileRules rules;
+    Text problem;
+    if (!RulesOf(inputs, rules, problem)) return RunOutcome::InvalidFileList;
+    const Text startPath =
+        rules.list ? RunStartFolder(inputs) : BuildStartPath(inputs.folder, inputs.pattern);
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
     runState.pairPlaces.assign(pairs.size(), 0);
     if (!ReplaceInFolder(startPath, pairs, inputs.includeSubfolders, inputs.matchMode,
-                         inputs.options)) {
+                         inputs.options, rules)) {
         return RunOutcome::StoppedAtStart;
     }
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
@@ -110,6 +120,20 @@ bool CheckPattern(const RunInputs& inputs, PatternError& error) {
     if (!inputs.options.Any()) return true;
     PatternRule rule;
     return PatternRule::Prepare(RunPairs(inputs), inputs.options, rule, error);
+}
+
+bool CheckFileRules(const RunInputs& inputs, Text& problem) {
+    FileRules rules;
+    return RulesOf(inputs, rules, problem);
+}
+
+Text RunStartFolder(const RunInputs& inputs) {
+    FileRules rules;
+    Text problem;
+    if (RulesOf(inputs, rules, problem) && rules.list) {
+        return StartFolderOf(BuildStartPath(inputs.folder, Text()));
+    }
+    return StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern));
 }
 
 std::vector<TextPair> RunPairs(const RunInputs& inputs) {

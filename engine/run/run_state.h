@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_rewrite.h"
+#include "file_rules.h"
 #include "text.h"
 
 // The value of stopFlag that means "stop requested"; nothing else counts as a stop.
@@ -24,6 +25,7 @@ struct RunState {
     std::int64_t filesReplaced = 0;
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
     std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
+    RulesLeft rulesLeft;  // folders and files the run's rules left out (cleared by the reset)
 };
 
 extern RunState runState;
@@ -37,10 +39,11 @@ struct RunDisplay {
 };
 
 enum class RunOutcome {
-    Finished,        // the walk ran to its end (also after a stop noticed in a subfolder)
-    StoppedAtStart,  // a stop was pending at the start folder's entry: nothing was done
-    AlreadyRunning,  // a run was under way; this start was ignored
-    InvalidPattern,  // the find text or the replacement was refused: nothing was done
+    Finished,         // the walk ran to its end (also after a stop noticed in a subfolder)
+    StoppedAtStart,   // a stop was pending at the start folder's entry: nothing was done
+    AlreadyRunning,   // a run was under way; this start was ignored
+    InvalidPattern,   // the find text or the replacement was refused: nothing was done
+    InvalidFileList,  // the pattern list was refused (file_rules.h): nothing was done
 };
 
 struct RunInputs {
@@ -58,6 +61,8 @@ struct RunInputs {
     // Several pairs replaced in one pass, taken the same way; when empty, find and replacement
     // are the run's one pair.
     std::vector<TextPair> pairs = {};
+    // Folders of version control (file_rules.h) are walked too: only when a script asks.
+    bool includeVersionControl = false;
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start
@@ -66,6 +71,11 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display);
 // With a pattern option: false, with what is wrong and where, when find is no valid pattern
 // or the replacement names a group the pattern lacks. Front ends ask before a run starts.
 bool CheckPattern(const RunInputs& inputs, PatternError& error);
+// The pattern as a run reads it: false, with the refused item, for a list that names nothing
+// to leave ("!") or names a folder to treat. Front ends ask before a run starts.
+bool CheckFileRules(const RunInputs& inputs, Text& problem);
+// The folder a run starts in (where its undo folder goes).
+Text RunStartFolder(const RunInputs& inputs);
 // The pairs of a run: inputs.pairs, or find and replacement.
 std::vector<TextPair> RunPairs(const RunInputs& inputs);
 bool IsRunUnderway();

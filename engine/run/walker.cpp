@@ -12,6 +12,7 @@
 namespace {
 
 bool dryRunSetting = false;
+bool onlyChangedSetting = false;
 bool keepBackupsSetting = false;
 DiffOutput diffSetting;
 Text runInputSetting;
@@ -33,6 +34,7 @@ struct Walk {
             rewriter = std::make_unique<FileRewriter>(pairs, mode);
         }
         rewriter->SetDryRun(dryRunSetting);
+        rewriter->SetWriteUnchanged(!onlyChangedSetting);
         if (diffSetting) rewriter->SetDiffOutput(&diffSetting);
     }
     PatternRule rule;
@@ -41,6 +43,7 @@ struct Walk {
     std::set<FileIdentity> foldersEntered;
     std::set<FileIdentity> filesTreated;
     FileIdentity runInput;  // the run's own input file, never rewritten
+    FileRules rules;
 };
 
 std::vector<FolderEntry> ListFolder(const Text& pathPattern, int filter) {
@@ -96,8 +99,16 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         return true;  // reached again through another path
     }
 
-    if (!pattern.empty()) {
-        for (const FolderEntry& file : ListFolder(TextJoin({folder, pattern}), 0)) {
+    // A list is matched here, on every name of the folder; one pattern by the folder search.
+    const bool list = walk.rules.list;
+    if (list || !pattern.empty()) {
+        for (const FolderEntry& file : ListFolder(TextJoin({folder, list ? "*" : pattern}), 0)) {
+            if (list && !walk.rules.Chooses(file.name)) continue;
+            const Text exclusion = walk.rules.ExclusionOfFile(file.name);
+            if (!exclusion.empty()) {
+                runState.rulesLeft.AddFile(exclusion);
+                continue;
+            }
             TreatFile(TextJoin({folder, file.name}), walk);
         }
     }
@@ -107,6 +118,10 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", ".." and "name."
         if (sub.isLink) continue;
         if (sub.name == kUndoFolderName) continue;  // old versions kept for undo: never walked
+        if (!walk.rules.EntersFolder(sub.name)) {
+            runState.rulesLeft.AddFolder(sub.name);
+            continue;
+        }
         WalkFolder(TextJoin({folder, sub.name, kPathSeparator}), pattern, true, walk);
     }
     return true;
@@ -116,6 +131,10 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
 
 void SetDryRun(bool dryRun) {
     dryRunSetting = dryRun;
+}
+
+void SetOnlyChanged(bool onlyChanged) {
+    onlyChangedSetting = onlyChanged;
 }
 
 void SetKeepBackups(bool keep) {
@@ -146,11 +165,13 @@ bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& repl
 }
 
 bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,
-                     MatchMode mode, const PatternOptions& options) {
+                     MatchMode mode, const PatternOptions& options, const FileRules& rules) {
+    // A list may hold separators of its own ("!backup\"): the folder is all of the path then.
     const Text path = NormalizeSeparators(pathPattern);
-    const std::size_t folderLength = FolderPartLength(path);
+    const std::size_t folderLength = rules.list ? path.size() : FolderPartLength(path);
     const Text folder = path.substr(0, folderLength);
     Walk walk(pairs, mode, options);
+    walk.rules = rules;
     if (!runInputSetting.empty()) {
         FileProblem problem;
         if (SourceHandle input = OpenSource(runInputSetting, problem)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "file_rewrite.h"
+#include "file_rules.h"
 #include "platform.h"
 #include "text.h"
 
@@ -19,7 +20,9 @@
 //   twice (compared by file identity), so no link or mount can make the walk loop.
 // - A file reached twice (a link to a file already treated) is not treated again.
 // - A file that cannot be read is never written and counts nowhere.
-// - A folder named ".brennic-undo" (old versions kept for undo) is never entered.
+// - A folder named ".brennic-undo" (old versions kept for undo) is never entered, and neither
+//   is a folder of version control (.git, .svn, ...; file_rules.h) unless the rules ask for
+//   them; a file of such a name is never treated. The start folder itself is always walked.
 // - Every path is the listed folder's own text joined with the entry name: the walk never
 //   re-splits a path it built.
 // mode says how find and replacement are taken (file_rewrite.h); with any pattern option they
@@ -28,14 +31,20 @@ bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& repl
                      bool recurse, MatchMode mode = MatchMode::AnsiBytes,
                      const PatternOptions& options = {});
 // Several pairs in one pass (file_rewrite.h); runState.pairPlaces, when it has a place for
-// each pair, counts the places of each.
+// each pair, counts the places of each. With rules that are a list (file_rules.h), pathPattern
+// is the start folder alone (ending in a separator) and the list chooses the files; what the
+// rules leave is counted in runState.rulesLeft.
 bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,
-                     MatchMode mode = MatchMode::AnsiBytes, const PatternOptions& options = {});
+                     MatchMode mode = MatchMode::AnsiBytes, const PatternOptions& options = {},
+                     const FileRules& rules = {});
 
 // Process-wide settings of the walks that follow, for the command line.
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time
 // stamp touched. A file counts as replaced when it holds the text and may be rewritten.
 void SetDryRun(bool dryRun);
+// Files without a match are not written back, so their time stamps stay. Off by default: every
+// treated file is written back, as the window's runs always did.
+void SetOnlyChanged(bool onlyChanged);
 // Keeps the old content of every rewritten file for undo (undo_record.h), in the start
 // folder's undo folder; the backups of the run before are dropped as a run starts. Off by
 // default; a dry run keeps nothing.

@@ -1,6 +1,8 @@
-// The window's default mode matches the ANSI code page's bytes: a text it cannot spell is
-// refused in a box of its own before anything is touched, never turned into "?". With
-// "按编码匹配" the same texts replace in Unicode files; what GBK spells still replaces.
+// What a run takes from the window. The default mode matches the ANSI code page's bytes: a
+// text it cannot spell is refused in a box of its own before anything is touched, never turned
+// into "?"; with "按编码匹配" the same texts replace in Unicode files, and what GBK spells still
+// replaces. The pattern box takes a list with exclusions, and the folders of version control
+// are never entered.
 #include "window_fixture.h"
 
 namespace {
@@ -77,6 +79,53 @@ TEST_F(Window, MatchByEncodingTakesThoseTextsAndGbkTextsStillReplaceAsBytes) {
         EXPECT_EQ(tree.Read("qq.txt"), kQuestionMarks) << c.find;
         if (c.byEncoding) ClickWithMouse(kMatchByEncoding);
     }
+}
+
+TEST_F(Window, ThePatternBoxTakesAListAndVersionControlIsNeverEntered) {
+    TempTree tree;
+    for (const char* folder : {".svn", ".git", "node_modules", "sub"}) tree.Folder(folder);
+    for (const char* file : {".svn/x.htm", ".git/config", "node_modules/m.htm", "sub/a.htm",
+                             "a.html", "x.min.js", "x.js", "b.txt"}) {
+        tree.File(file, "foo");
+    }
+    SetUpRun(tree);
+    WriteControlUtf8(kTbf, u8" *.htm; *.html;*.js;!*.min.js;!node_modules\\");
+    SummaryBoxCloser summaries;
+    ClickWithMouse(kTb1);
+    const std::vector<std::string> shown = summaries.Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], BuildSummaryText(3, 3, 3));
+    for (const char* treated : {"sub/a.htm", "a.html", "x.js"}) {
+        EXPECT_EQ(tree.Read(treated), "bar") << treated;
+    }
+    for (const char* left :
+         {".svn/x.htm", ".git/config", "node_modules/m.htm", "x.min.js", "b.txt"}) {
+        EXPECT_EQ(tree.Read(left), "foo") << left;
+    }
+
+    // "*.*", one of the box's own patterns: everything but version control.
+    WriteControlUtf8(kTbf, "*.*");
+    SummaryBoxCloser again;
+    ClickWithMouse(kTb1);
+    ASSERT_EQ(again.Texts().size(), 1u);
+    EXPECT_EQ(tree.Read("b.txt"), "bar");
+    EXPECT_EQ(tree.Read(".svn/x.htm"), "foo");
+    EXPECT_EQ(tree.Read(".git/config"), "foo");
+}
+
+TEST_F(Window, AListItemThatNamesNothingIsRefusedInABoxOfItsOwn) {
+    TempTree tree;
+    tree.File("a.txt", "foo");
+    SetUpRun(tree);
+    WriteControlUtf8(kTbf, "*.txt;!");
+    SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
+    SummaryBoxCloser summaries;
+    ClickWithMouse(kTb1);
+    const std::vector<std::string> shown = refusals.Texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(u8"替换文件的类型中的「!」"), std::string::npos) << shown[0];
+    EXPECT_TRUE(summaries.Texts().empty()) << "no summary: no run";
+    EXPECT_EQ(tree.Read("a.txt"), "foo");
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// Which files a run treats: pattern lists with exclusions, the folders of version control
+// that are never entered, what the rules left, and --only-changed. The real brennic-cli on a
+// tree with nested .git, .svn and node_modules, hidden and dotted names, spaces and Chinese.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "fixture.h"
+#include "run_state.h"
+
+namespace {
+
+const std::vector<std::string> kFiles = {
+    ".git/config",   ".svn/x.txt",   "node_modules/m.txt",
+    "sub/.hg/h.txt", "sub/a.txt",    "sub/node_modules/x/y.txt",
+    "backup/b.txt",  "a b/c d.txt",  u8"中文/文件.txt",
+    ".hidden.txt",   "x.min.js",     "x.js",
+    "x.htm",         "x.html",       "x.asp",
+    "wt/.git",  // the .git file of a work tree
+    "CVS/Entries",   "_darcs/d.txt",
+};
+
+struct Tree {
+    Tree() {
+        for (const char* folder :
+             {".git", ".svn", "node_modules", "sub", "sub/.hg", "sub/node_modules",
+              "sub/node_modules/x", "backup", "a b", u8"中文", "wt", "CVS", "_darcs"}) {
+            tree.Folder(folder);
+        }
+        for (const std::string& file : kFiles) tree.File(file, "hello");
+    }
+    // The files that were rewritten, in the order of kFiles.
+    std::vector<std::string> Replaced() const {
+        std::vector<std::string> replaced;
+        for (const std::string& file : kFiles) {
+            if (tree.Read(file) == "HELLO") replaced.push_back(file);
+        }
+        return replaced;
+    }
+    TempTree tree;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += name + " | ";
+    return text;
+}
+
+TEST(FileRules, EachListTreatsItsFilesAndNeverEntersVersionControl) {
+    struct Case {
+        const char* options;
+        const char* pattern;
+        std::vector<std::string> treated;
+    };
+    const std::vector<std::string> everyOther = {"node_modules/m.txt",
+                                                 "sub/a.txt",
+                                                 "sub/node_modules/x/y.txt",
+                                                 "backup/b.txt",
+                                                 "a b/c d.txt",
+                                                 u8"中文/文件.txt",
+                                                 ".hidden.txt",
+                                                 "x.min.js",
+                                                 "x.js",
+                                                 "x.htm",
+                                                 "x.html",
+                                                 "x.asp"};
+    const Case cases[] = {
+        {"", "*.*", everyOther},
+        {"", "*.htm;*.html;*.asp;!*.min.js;!backup\\;", {"x.htm", "x.html", "x.asp"}},
+        {"",
+         " *.txt ; !node_modules/ ;;",
+         {"sub/a.txt", "backup/b.txt", "a b/c d.txt", u8"中文/文件.txt", ".hidden.txt"}},
+        {"", "!*.js;!*.txt", {"x.htm", "x.html", "x.asp"}},
+        {"",
+         u8"*.TXT;!中文\\;!a b/",
+         {"node_modules/m.txt", "sub/a.txt", "sub/node_modules/x/y.txt", "backup/b.txt",
+          ".hidden.txt"}},
+        {"", "!*.min.js;*.js", {"x.js"}},  // the order of the items does not matter
+        {"",
+         "!node_*\\;!b?ckup/;*.txt",
+         {"sub/a.txt", "a b/c d.txt", u8"中文/文件.txt", ".hidden.txt"}},
+        {"--include-vcs",
+         "*.txt",
+         {".svn/x.txt", "node_modules/m.txt", "sub/.hg/h.txt", "sub/a.txt",
+          "sub/node_modules/x/y.txt", "backup/b.txt", "a b/c d.txt", u8"中文/文件.txt",
+          ".hidden.txt", "_darcs/d.txt"}},
+        {"--include-vcs", "config;.git;Entries", {".git/config", "wt/.git", "CVS/Entries"}},
+    };
+    for (const Case& c : cases) {
+        Tree fixture;
+        std::string errors;
+        const Outcome o = RunCli(std::string(c.options) + " " + FolderArgument(fixture.tree) + " " +
+                                     Quote(c.pattern) + " hello HELLO",
+                                 &errors, true);
+        EXPECT_EQ(o.status, 0) << c.pattern << ": " << errors;
+        EXPECT_EQ(Joined(fixture.Replaced()), Joined(c.treated)) << c.pattern;
+        EXPECT_EQ(LastLine(o.out),
+                  Printed(BuildSummaryText(static_cast<std::int64_t>(c.treated.size()),
+                                           static_cast<std::int64_t>(c.treated.size()),
+                                           static_cast<std::int64_t>(c.treated.size()))))
+            << c.pattern;
+    }
+}
+
+TEST(FileRules, TheChosenFolderIsWalkedEvenWhenItIsNamedLikeVersionControl) {
+    Tree fixture;
+    const std::string folder = fixture.tree.Path(".svn");
+    const Outcome o = RunCli(Quote(folder) + " \"*.txt\" hello HELLO", nullptr, true);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(Joined(fixture.Replaced()), Joined({".svn/x.txt"}));
+}
+
+TEST(FileRules, WhatTheRulesLeftIsSaidOnceBeforeTheSummaryUnlessQuiet) {
+    Tree fixture;
+    std::string errors;
+    const Outcome o =
+        RunCli(FolderArgument(fixture.tree) + " \"*.*;!*.min.js;!node_modules/;\" hello HELLO",
+               &errors, true);
+    EXPECT_EQ(o.status, 0) << errors;
+    // .git .svn CVS _darcs, sub/.hg, node_modules twice; x.min.js and the work tree's .git.
+    EXPECT_NE(errors.find("left by the rules: 7 folders ("), std::string::npos) << errors;
+    for (const char* name : {".git", ".svn", "CVS", "_darcs", ".hg", "node_modules"}) {
+        EXPECT_NE(errors.find(name), std::string::npos) << name << ": " << errors;
+    }
+    EXPECT_NE(errors.find("2 files (!*.min.js, .git)"), std::string::npos) << errors;
+
+    Tree quiet;
+    const Outcome q =
+        RunCli("-q " + FolderArgument(quiet.tree) + " \"*.*\" hello HELLO", &errors, true);
+    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(errors.find("left by the rules"), std::string::npos) << errors;
+}
+
+TEST(FileRules, AnItemThatNamesNothingIsRefusedAndNothingIsTouched) {
+    for (const char* pattern :
+         {"!", "*.txt;!", "*.txt; ! ;", "!/", "docs/*.txt;*.htm", "*.htm;!a/b/"}) {
+        Tree fixture;
+        std::string errors;
+        const Outcome o = RunCli(
+            FolderArgument(fixture.tree) + " " + Quote(pattern) + " hello HELLO", &errors, true);
+        EXPECT_EQ(o.status, 2) << pattern;
+        EXPECT_NE(errors.find("names no file or folder"), std::string::npos)
+            << pattern << ": " << errors;
+        EXPECT_TRUE(fixture.Replaced().empty()) << pattern;
+    }
+}
+
+// A file's last-write time, to the resolution the file system keeps.
+std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
+#if defined(_WIN32)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(tree.Wide(relative).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+#else
+    struct stat info;
+    if (stat(tree.Path(relative).c_str(), &info) != 0) return -1;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+}
+
+// Sets a file's last-write time a year back, so that any write shows.
+void MakeOld(const TempTree& tree, const std::string& relative) {
+#if defined(_WIN32)
+    HANDLE file = CreateFileW(tree.Wide(relative).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER old;
+    old.LowPart = now.dwLowDateTime;
+    old.HighPart = now.dwHighDateTime;
+    old.QuadPart -= 365ULL * 24 * 3600 * 10000000;
+    FILETIME time = {old.LowPart, old.HighPart};
+    const bool set = SetFileTime(file, nullptr, nullptr, &time) != FALSE;
+    CloseHandle(file);
+    ASSERT_TRUE(set);
+#else
+    struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 365 * 24 * 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(relative).c_str(), times, 0), 0);
+#endif
+}
+
+TEST(FileRules, OnlyChangedLeavesTheTimeStampsOfFilesWithoutAMatch) {
+    for (const bool onlyChanged : {true, false}) {
+        TempTree tree;
+        tree.File("match.txt", "hello");
+        tree.File("other.txt", "nothing here");
+        MakeOld(tree, "match.txt");
+        MakeOld(tree, "other.txt");
+        const std::int64_t before = ModifiedTime(tree, "other.txt");
+        const std::int64_t matchBefore = ModifiedTime(tree, "match.txt");
+        const Outcome o = RunCli(std::string(onlyChanged ? "--only-changed " : "") +
+                                 FolderArgument(tree) + " \"*.txt\" hello HELLO");
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(LastLine(o.out), Printed(BuildSummaryText(1, 1, 1)));
+        EXPECT_EQ(tree.Read("match.txt"), "HELLO");
+        EXPECT_EQ(tree.Read("other.txt"), "nothing here");
+        EXPECT_NE(ModifiedTime(tree, "match.txt"), matchBefore);
+        if (onlyChanged) {
+            EXPECT_EQ(ModifiedTime(tree, "other.txt"), before) << "not written";
+        } else {
+            EXPECT_NE(ModifiedTime(tree, "other.txt"), before) << "written back, as always";
+        }
+    }
+}
+
+}  // namespace
