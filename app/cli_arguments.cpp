@@ -57,6 +57,8 @@ const char kUsage[] =
     "  --pairs FILE     take the pairs from FILE instead of FIND REPLACE\n"
     "  --diff           show each change as a unified diff of the file's text on standard\n"
     "                   output (UTF-8; in colour on a terminal); with -n nothing is written\n"
+    "  --list           print a line for each file that holds a match, before the summary:\n"
+    "                   its places, a tab and its path (with -n, nothing is written)\n"
     "  --no-subfolders  treat only FOLDER's own files\n"
     "  --include-vcs    enter the folders of version control too\n"
     "  --only-changed   write back only the files where something was replaced, so the\n"
@@ -269,6 +271,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 arguments.diff = true;
             } else if (argument == "--include-vcs") {
                 inputs.includeVersionControl = true;
+            } else if (argument == "--list") {
+                arguments.list = true;
             } else if (argument == "--only-changed") {
                 arguments.onlyChanged = true;
             } else if (argument == "--pairs") {

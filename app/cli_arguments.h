@@ -21,6 +21,7 @@ struct CliArguments {
     bool quiet = false;
     bool diff = false;
     bool onlyChanged = false;
+    bool list = false;  // a line per file that holds a match
     bool undo = false;
     Text undoFolder;
     Text pairsFile;  // --pairs FILE, as given (UTF-8)

@@ -253,6 +253,12 @@ int main(int argc, char** argv) {
     SetOnlyChanged(arguments.onlyChanged);
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
+    if (arguments.list) {
+        SetFileListing([](const Text& path, std::int64_t places) {
+            ClearProgress();
+            PrintLine(stdout, IntToText(places) + "\t" + path);
+        });
+    }
     SetRunInputFile(arguments.pairsFile);
     if (arguments.diff) SetDiffOutput(DiffPrinter(BRENNIC_ISATTY(1) != 0 && EnableColour()));
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
@@ -270,7 +276,10 @@ int main(int argc, char** argv) {
     };
     display.ShowSummary = [](const Text& text, const Text&) {
         const Text left = runState.rulesLeft.Describe();
-        if (!quiet && !left.empty()) PrintLine(stderr, "left by the rules: " + left);
+        if (!quiet && !left.empty()) {
+            std::fflush(stdout);  // what came before it on standard output stays before it
+            PrintLine(stderr, "left by the rules: " + left);
+        }
         // With several pairs, which pair did what comes first; the summary stays the last line.
         for (std::size_t pair = 0; shownPairs->size() > 1 && pair < shownPairs->size(); ++pair) {
             const TextPair& shown = (*shownPairs)[pair];

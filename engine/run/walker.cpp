@@ -17,6 +17,7 @@ bool keepBackupsSetting = false;
 DiffOutput diffSetting;
 Text runInputSetting;
 std::function<void(const Text&, FileProblem)> fileReport;
+std::function<void(const Text&, std::int64_t)> fileListing;
 
 void Report(const Text& path, FileProblem problem) {
     if (fileReport && problem != FileProblem::None) fileReport(path, problem);
@@ -75,6 +76,7 @@ void TreatFile(const Text& path, Walk& walk) {
     const RewriteResult result = walk.rewriter->Rewrite(*source);
     if (!result.read || result.places > 0) Report(path, result.problem);
     if (!result.read) return;
+    if (result.places > 0 && fileListing) fileListing(path, result.places);
     if (result.places > 0) {
         runState.filesMatched += 1;
         runState.placesReplaced += result.places;
@@ -156,6 +158,10 @@ Text StartFolderOf(const Text& pathPattern) {
 
 void SetFileReport(std::function<void(const Text& path, FileProblem problem)> report) {
     fileReport = std::move(report);
+}
+
+void SetFileListing(std::function<void(const Text& path, std::int64_t places)> listing) {
+    fileListing = std::move(listing);
 }
 
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,

@@ -62,3 +62,6 @@ Text StartFolderOf(const Text& pathPattern);
 // could not be opened or read, and one holding the text that could not be rewritten (or, in a
 // dry run, would not be allowed to be). Pass nullptr to remove it.
 void SetFileReport(std::function<void(const Text& path, FileProblem problem)> report);
+// Called for every file that holds a match, with its places, whether or not it could be
+// rewritten. Pass nullptr to remove it.
+void SetFileListing(std::function<void(const Text& path, std::int64_t places)> listing);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,29 @@ TEST(FileRules, AnItemThatNamesNothingIsRefusedAndNothingIsTouched) {
         EXPECT_NE(errors.find("names no file or folder"), std::string::npos)
             << pattern << ": " << errors;
         EXPECT_TRUE(fixture.Replaced().empty()) << pattern;
+    }
+}
+
+TEST(FileRules, ListNamesEachFileThatHoldsAMatchWithItsPlacesBeforeTheSummary) {
+    TempTree tree;
+    tree.Folder(u8"中文");
+    tree.File("a.txt", "hello hello");
+    tree.File(u8"中文/b.txt", "hello");
+    tree.File("none.txt", "nothing");
+    for (const bool dryRun : {true, false}) {
+        const Outcome o = RunCli(std::string(dryRun ? "-n " : "") + "--list " +
+                                     FolderArgument(tree) + " \"*.txt\" hello HELLO",
+                                 nullptr, true);
+        EXPECT_EQ(o.status, 0);
+        const std::string a = Printed("2\t" + tree.Path("a.txt"));
+        const std::string b = Printed("1\t" + tree.Path(u8"中文/b.txt"));
+        std::string out = o.out;
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        EXPECT_NE(out.find(a + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(b + "\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("none.txt"), std::string::npos) << out;
+        EXPECT_LT(out.find(a), out.find(Printed(BuildSummaryText(2, 2, 3)))) << out;
+        EXPECT_EQ(tree.Read("a.txt"), dryRun ? "hello hello" : "HELLO HELLO");
     }
 }
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Times a pattern list against one pattern on the 20,000 small files: "*.txt" against ten
+# items and five exclusions that choose the same files. The two commands run interleaved,
+# round by round, each on a fresh copy synced to the disk; the ratio is the median of the
+# per-round ratios.
+#
+#   bash bench/rules.sh [WORKDIR]     (default: build/bench/corpora)
+#   BRENNIC_BENCH_ROUNDS=6            rounds (default 6)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=${1:-build/bench/corpora}
+rounds=${BRENNIC_BENCH_ROUNDS:-6}
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+cli=$PWD/build/bench/bin/brennic-cli
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+source bench/corpora.sh
+make_corpora
+
+list='*.txt;*.htm;*.html;*.asp;*.php;*.css;*.js;*.xml;*.json;*.md;!*.min.js;!*.bak;!~*;!node_modules\;!backup\'
+restore() {
+  rm -rf "$work/small.run"
+  cp -a "$work/small.pristine" "$work/small.run"
+  sync
+}
+seconds() {  # command...: prints the wall time of one run
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
+}
+
+rows=()
+for round in $(seq "$rounds"); do
+  # The order of the two alternates from round to round.
+  if [ $((round % 2)) = 1 ]; then
+    restore; one=$(seconds "$cli" "$work/small.run" '*.txt' needle NEEDLE)
+    restore; many=$(seconds "$cli" "$work/small.run" "$list" needle NEEDLE)
+  else
+    restore; many=$(seconds "$cli" "$work/small.run" "$list" needle NEEDLE)
+    restore; one=$(seconds "$cli" "$work/small.run" '*.txt' needle NEEDLE)
+  fi
+  rows+=("$one $many")
+done
+printf '%s\n' "${rows[@]}" | python3 -c "
+import statistics, sys
+rows = [list(map(float, line.split())) for line in sys.stdin]
+med = statistics.median
+print('medians (s): one pattern %.3f  ten items, five exclusions %.3f' % (med([r[0] for r in rows]), med([r[1] for r in rows])))
+print('list / one pattern  %.3fx (goal <= 1.05)' % med([r[1] / r[0] for r in rows]))
+print('rounds %d; per round: %s' % (len(rows), ' '.join('%.3f' % (r[1] / r[0]) for r in rows)))
+"
+# Both treat the same files: the list's output equals the one pattern's.
+restore; "$cli" "$work/small.run" '*.txt' needle NEEDLE >/dev/null
+mv "$work/small.run" "$work/small.one"
+restore; "$cli" "$work/small.run" "$list" needle NEEDLE >/dev/null
+if diff -rq "$work/small.one" "$work/small.run" >/dev/null; then
+  echo "outputs: identical"
+else
+  echo "outputs differ" >&2
+  exit 1
+fi
+rm -rf "$work/small.one" "$work/small.run"
