@@ -135,6 +135,8 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
         case FileProblem::RunInput:
             incomplete = false;
             return "the pairs file of this run: left as it is";
+        case FileProblem::ChangedSincePreview:
+            return "changed since the preview: not replaced";
         case FileProblem::NotBackedUp:
             incomplete = false;
             return "rewritten, but undo will not cover it (no room left for its old version, or "
@@ -254,9 +256,10 @@ int main(int argc, char** argv) {
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
     if (arguments.list) {
-        SetFileListing([](const Text& path, std::int64_t places) {
+        SetFileObserver([](const FileFinding& finding) {
+            if (finding.places == 0) return;
             ClearProgress();
-            PrintLine(stdout, IntToText(places) + "\t" + path);
+            PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
         });
     }
     SetRunInputFile(arguments.pairsFile);

@@ -87,6 +87,11 @@ std::uint64_t SourceSize(const SourceFile& source) {
     return static_cast<std::uint64_t>(source.info.st_size);
 }
 
+std::int64_t SourceModified(const SourceFile& source) {
+    return static_cast<std::int64_t>(source.info.st_mtim.tv_sec) * 1000000000 +
+           source.info.st_mtim.tv_nsec;
+}
+
 FileIdentity SourceIdentity(const SourceFile& source) {
     return IdentityOf(source.info);
 }

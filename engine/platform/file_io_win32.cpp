@@ -127,6 +127,12 @@ std::uint64_t SourceSize(const SourceFile& source) {
     return SizeOf(source.info);
 }
 
+std::int64_t SourceModified(const SourceFile& source) {
+    return static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(source.info.ftLastWriteTime.dwHighDateTime) << 32) |
+        source.info.ftLastWriteTime.dwLowDateTime);
+}
+
 FileIdentity SourceIdentity(const SourceFile& source) {
     return IdentityOf(source.info);
 }

@@ -131,6 +131,8 @@ enum class FileProblem {
     NotBackedUp,
     // An input of the run itself (its pairs file), which the run never rewrites.
     RunInput,
+    // Chosen from a preview, but its size or modification time is not what the preview saw.
+    ChangedSincePreview,
 };
 
 // The original file, open for reading from its first read until its swap, so that it can be
@@ -158,6 +160,8 @@ Text SourceTargetText(const SourceFile& source);
 // Size and identity as they were when the file was opened.
 std::uint64_t SourceSize(const SourceFile& source);
 FileIdentity SourceIdentity(const SourceFile& source);
+// The last-write time when the file was opened, in the platform's own ticks: only compared.
+std::int64_t SourceModified(const SourceFile& source);
 // Reads up to want bytes at offset; got < want only at the end of the file. False on error.
 bool ReadSource(SourceFile& source, std::uint64_t offset, char* buffer, std::size_t want,
                 std::size_t& got);

@@ -98,8 +98,31 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source) {
         result.problem = FileProblem::Changed;
         return result;
     }
-    if (rule_) return RewriteWithPattern(source);
-    return mode_ == MatchMode::Unicode ? RewriteText(source) : RewriteBytes(source);
+    RewriteResult found = rule_                         ? RewriteWithPattern(source)
+                          : mode_ == MatchMode::Unicode ? RewriteText(source)
+                                                        : RewriteBytes(source);
+    // Only in a dry run: after a swap the original is no longer at hand.
+    if (tellKind_ && dryRun_ && found.places > 0) found.kind = KindOf(source);
+    return found;
+}
+
+TextKind FileRewriter::KindOf(SourceFile& source) {
+    switch (MarkOf(head_)) {
+        case FileMark::Binary:
+            return TextKind::Binary;
+        case FileMark::Utf8Bom:
+            return TextKind::Utf8;
+        case FileMark::Utf16Le:
+            return TextKind::Utf16Le;
+        case FileMark::Utf16Be:
+            return TextKind::Utf16Be;
+        case FileMark::None:
+            break;
+    }
+    WholeFileScan scan;
+    if (!ScanWholeFile(source, scan)) return TextKind::Unknown;
+    if (!scan.utf8.Valid()) return TextKind::Ansi;
+    return scan.utf8.Ascii() ? TextKind::Ascii : TextKind::Utf8;
 }
 
 bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {

@@ -35,6 +35,9 @@ class TemporaryOutput;
 
 enum class MatchMode { AnsiBytes, Unicode };
 
+// How a file spells text, as a run reads it: for a list of what a dry run found.
+enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary };
+
 struct RewriteResult {
     FileProblem problem = FileProblem::None;
     // The read went through to the file's end: places counts its matches, which the run
@@ -44,8 +47,9 @@ struct RewriteResult {
     std::vector<std::int64_t> pairPlaces;  // by pair, when a run has more than one
     // The new content is in place (or, in a dry run, would be allowed to be).
     bool replaced = false;
-    FileIdentity nowInPlace;  // the file at the path afterwards, when it is a new one
-    bool backupKept = false;  // its old content is kept for undo
+    FileIdentity nowInPlace;            // the file at the path afterwards, when it is a new one
+    bool backupKept = false;            // its old content is kept for undo
+    TextKind kind = TextKind::Unknown;  // told for a file that holds a match, in a dry run
 };
 
 // One per run: keeps the replacers and their buffers from file to file.
@@ -66,6 +70,9 @@ class FileRewriter {
     // A dry run reads and counts as a real run does but writes nothing: no temporary file,
     // no time stamp touched.
     void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+    // A dry run tells each file's TextKind where it holds a match (reading a file without
+    // a BOM once more to tell UTF-8 from the ANSI code page).
+    void SetTellKind(bool tell) { tellKind_ = tell; }
     // False: a file without a match is left untouched, its time stamps too.
     void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
     // Keeps the old content of every rewritten file for undo, in record's folder.
@@ -95,6 +102,7 @@ class FileRewriter {
         ChunkReplacer* counters[1] = {nullptr};
     };
 
+    TextKind KindOf(SourceFile& source);
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
@@ -142,6 +150,7 @@ class FileRewriter {
     const std::vector<char>* unspellable_ = nullptr;
     bool dryRun_ = false;
     bool writeUnchanged_ = true;
+    bool tellKind_ = false;
     UndoRecord* undo_ = nullptr;
     const DiffOutput* diff_ = nullptr;
     Text diffName_;

@@ -30,6 +30,7 @@ void ResetRunState() {
     runState.stopFlag = 0;
     runState.pairPlaces.clear();
     runState.rulesLeft = RulesLeft();
+    runState.filesSeen = 0;
 }
 
 std::int64_t FilesMatched() {
@@ -83,7 +84,12 @@ Text BuildSummaryText(std::int64_t filesMatched, std::int64_t filesReplaced,
                      u8" 个!"});
 }
 
-RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) {
+namespace {
+
+// The frame of every run: the inputs checked, the state reset, the ticker on while walk runs,
+// then the status text and the summary.
+template <typename Walk>
+RunOutcome RunFramed(const RunInputs& inputs, const RunDisplay& display, Walk walk) {
     if (runUnderway) return RunOutcome::AlreadyRunning;
     struct UnderwayMark {
         UnderwayMark() { runUnderway = true; }
@@ -98,15 +104,10 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
     FileRules rules;
     Text problem;
     if (!RulesOf(inputs, rules, problem)) return RunOutcome::InvalidFileList;
-    const Text startPath =
-        rules.list ? RunStartFolder(inputs) : BuildStartPath(inputs.folder, inputs.pattern);
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
     runState.pairPlaces.assign(pairs.size(), 0);
-    if (!ReplaceInFolder(startPath, pairs, inputs.includeSubfolders, inputs.matchMode,
-                         inputs.options, rules)) {
-        return RunOutcome::StoppedAtStart;
-    }
+    if (!walk(pairs, rules)) return RunOutcome::StoppedAtStart;
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
     if (display.SetStatusText) display.SetStatusText(FinishedStatusText());
     if (display.ShowSummary) {
@@ -114,6 +115,26 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
                             SummaryTitle());
     }
     return RunOutcome::Finished;
+}
+
+}  // namespace
+
+RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) {
+    return RunFramed(
+        inputs, display, [&](const std::vector<TextPair>& pairs, const FileRules& rules) {
+            const Text startPath =
+                rules.list ? RunStartFolder(inputs) : BuildStartPath(inputs.folder, inputs.pattern);
+            return ReplaceInFolder(startPath, pairs, inputs.includeSubfolders, inputs.matchMode,
+                                   inputs.options, rules);
+        });
+}
+
+RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
+                              const RunDisplay& display) {
+    return RunFramed(inputs, display, [&](const std::vector<TextPair>& pairs, const FileRules&) {
+        return ReplaceInChosenFiles(RunStartFolder(inputs), files, pairs, inputs.matchMode,
+                                    inputs.options);
+    });
 }
 
 bool CheckPattern(const RunInputs& inputs, PatternError& error) {

@@ -6,6 +6,7 @@
 // atomic access.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,7 +19,8 @@
 constexpr std::int32_t kStopRequested = 3;
 
 struct RunState {
-    std::int32_t stopFlag = 0;
+    // Atomic: a preview walks on a thread of its own, and the window stops it from its own.
+    std::atomic<std::int32_t> stopFlag{0};
     // 64-bit so that no count ever wraps into a negative number.
     std::int64_t filesMatched = 0;
     std::int64_t placesReplaced = 0;
@@ -26,6 +28,7 @@ struct RunState {
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
     std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
     RulesLeft rulesLeft;  // folders and files the run's rules left out (cleared by the reset)
+    std::int64_t filesSeen = 0;  // files the walk took up, treated or not (cleared by the reset)
 };
 
 extern RunState runState;
@@ -68,6 +71,11 @@ struct RunInputs {
 // Builds the start path, resets the state, walks, and reports through the display. A start
 // while a run is under way (a click dispatched by a pump inside the run) is ignored.
 RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display);
+// The same run over exactly the files a preview found and the user chose (walker.h): each is
+// rewritten only when it is still as the preview saw it.
+struct ChosenFile;
+RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
+                              const RunDisplay& display);
 // With a pattern option: false, with what is wrong and where, when find is no valid pattern
 // or the replacement names a group the pattern lacks. Front ends ask before a run starts.
 bool CheckPattern(const RunInputs& inputs, PatternError& error);

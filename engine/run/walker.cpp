@@ -13,11 +13,12 @@ namespace {
 
 bool dryRunSetting = false;
 bool onlyChangedSetting = false;
+bool stopBetweenFilesSetting = false;
 bool keepBackupsSetting = false;
 DiffOutput diffSetting;
 Text runInputSetting;
 std::function<void(const Text&, FileProblem)> fileReport;
-std::function<void(const Text&, std::int64_t)> fileListing;
+std::function<void(const FileFinding&)> fileObserver;
 
 void Report(const Text& path, FileProblem problem) {
     if (fileReport && problem != FileProblem::None) fileReport(path, problem);
@@ -36,6 +37,7 @@ struct Walk {
         }
         rewriter->SetDryRun(dryRunSetting);
         rewriter->SetWriteUnchanged(!onlyChangedSetting);
+        rewriter->SetTellKind(static_cast<bool>(fileObserver));
         if (diffSetting) rewriter->SetDiffOutput(&diffSetting);
     }
     PatternRule rule;
@@ -58,12 +60,30 @@ std::vector<FolderEntry> ListFolder(const Text& pathPattern, int filter) {
     return entries;
 }
 
-void TreatFile(const Text& path, Walk& walk) {
+void Tell(const Text& path, FileProblem problem) {
+    Report(path, problem);
+    if (fileObserver && problem != FileProblem::None) {
+        FileFinding finding;
+        finding.path = path;
+        finding.problem = problem;
+        fileObserver(finding);
+    }
+}
+
+// expected: a file chosen from a preview, which must still be as the preview saw it.
+void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullptr) {
     runState.currentFile = path;
+    ++runState.filesSeen;
     FileProblem problem;
     SourceHandle source = OpenSource(path, problem);
+    if (source && expected &&
+        (!(SourceIdentity(*source) == expected->identity) ||
+         SourceSize(*source) != expected->size || SourceModified(*source) != expected->modified)) {
+        Tell(path, FileProblem::ChangedSincePreview);
+        return;
+    }
     if (!source) {  // never read, so never written, and counted nowhere
-        Report(path, problem);
+        Tell(path, problem);
         return;
     }
     if (walk.runInput.valid && SourceIdentity(*source) == walk.runInput) {
@@ -75,8 +95,19 @@ void TreatFile(const Text& path, Walk& walk) {
     if (diffSetting) walk.rewriter->SetDiffName(path);
     const RewriteResult result = walk.rewriter->Rewrite(*source);
     if (!result.read || result.places > 0) Report(path, result.problem);
+    if (fileObserver && (result.places > 0 || result.problem != FileProblem::None)) {
+        FileFinding finding;
+        finding.path = path;
+        finding.places = result.places;
+        finding.problem = result.problem;
+        finding.replaced = result.replaced;
+        finding.kind = result.kind;
+        finding.size = SourceSize(*source);
+        finding.identity = SourceIdentity(*source);
+        finding.modified = SourceModified(*source);
+        fileObserver(finding);
+    }
     if (!result.read) return;
-    if (result.places > 0 && fileListing) fileListing(path, result.places);
     if (result.places > 0) {
         runState.filesMatched += 1;
         runState.placesReplaced += result.places;
@@ -111,6 +142,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
                 runState.rulesLeft.AddFile(exclusion);
                 continue;
             }
+            if (stopBetweenFilesSetting && IsStopRequested()) return true;
             TreatFile(TextJoin({folder, file.name}), walk);
         }
     }
@@ -139,6 +171,10 @@ void SetOnlyChanged(bool onlyChanged) {
     onlyChangedSetting = onlyChanged;
 }
 
+void SetStopBetweenFiles(bool stop) {
+    stopBetweenFilesSetting = stop;
+}
+
 void SetKeepBackups(bool keep) {
     keepBackupsSetting = keep;
 }
@@ -160,14 +196,34 @@ void SetFileReport(std::function<void(const Text& path, FileProblem problem)> re
     fileReport = std::move(report);
 }
 
-void SetFileListing(std::function<void(const Text& path, std::int64_t places)> listing) {
-    fileListing = std::move(listing);
+void SetFileObserver(std::function<void(const FileFinding& finding)> observer) {
+    fileObserver = std::move(observer);
 }
 
 bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& replacement,
                      bool recurse, MatchMode mode, const PatternOptions& options) {
     return ReplaceInFolder(pathPattern, {TextPair{TextToBytes(find), TextToBytes(replacement)}},
                            recurse, mode, options);
+}
+
+bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>& files,
+                          const std::vector<TextPair>& pairs, MatchMode mode,
+                          const PatternOptions& options) {
+    Walk walk(pairs, mode, options);
+    const Text folder = NormalizeSeparators(startFolder);
+    if (keepBackupsSetting && !dryRunSetting) {
+        DiscardBackups(folder);
+        walk.undo = std::make_unique<UndoRecord>(folder);
+        walk.rewriter->SetUndoRecord(walk.undo.get());
+    }
+    PumpEvents();
+    if (IsStopRequested()) return false;
+    for (const ChosenFile& file : files) {
+        TreatFile(file.path, walk, &file);
+        PumpEvents();
+        if (IsStopRequested()) break;
+    }
+    return true;
 }
 
 bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,

@@ -45,6 +45,9 @@ void SetDryRun(bool dryRun);
 // Files without a match are not written back, so their time stamps stay. Off by default: every
 // treated file is written back, as the window's runs always did.
 void SetOnlyChanged(bool onlyChanged);
+// A stop is also seen between two files of a folder, not only at a folder's entry: for a
+// preview, which must end at once.
+void SetStopBetweenFiles(bool stop);
 // Keeps the old content of every rewritten file for undo (undo_record.h), in the start
 // folder's undo folder; the backups of the run before are dropped as a run starts. Off by
 // default; a dry run keeps nothing.
@@ -62,6 +65,33 @@ Text StartFolderOf(const Text& pathPattern);
 // could not be opened or read, and one holding the text that could not be rewritten (or, in a
 // dry run, would not be allowed to be). Pass nullptr to remove it.
 void SetFileReport(std::function<void(const Text& path, FileProblem problem)> report);
-// Called for every file that holds a match, with its places, whether or not it could be
-// rewritten. Pass nullptr to remove it.
-void SetFileListing(std::function<void(const Text& path, std::int64_t places)> listing);
+// What the walk found in one file: one that holds a match (rewritten or not), or one that
+// was left for a reason.
+struct FileFinding {
+    Text path;
+    std::int64_t places = 0;
+    FileProblem problem = FileProblem::None;
+    bool replaced = false;  // rewritten, or in a dry run allowed to be
+    TextKind kind = TextKind::Unknown;
+    // As the file was when it was opened (not known for one that could not be opened).
+    std::uint64_t size = 0;
+    FileIdentity identity;
+    std::int64_t modified = 0;
+};
+// A file chosen from a preview, as the preview saw it.
+struct ChosenFile {
+    Text path;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+    std::int64_t modified = 0;
+};
+// Treats exactly these files as a walk would (the same safe rewrite, counts and undo, the undo
+// folder in startFolder). A file whose identity, size or modification time is not what the
+// preview saw is left as it is (FileProblem::ChangedSincePreview). Pumps events after each
+// file and stops there when asked; false when a stop was pending at the start.
+bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>& files,
+                          const std::vector<TextPair>& pairs, MatchMode mode = MatchMode::AnsiBytes,
+                          const PatternOptions& options = {});
+// Called for every file that holds a match and every file left for a reason. Pass nullptr
+// to remove it.
+void SetFileObserver(std::function<void(const FileFinding& finding)> observer);

@@ -1,0 +1,74 @@
+// A preview: what a run would do, file by file and line by line, found by the run's own code
+// as a dry run (the same walk, matcher and decoder), so that it is what "开始替换" would write.
+// Memory stays bounded whatever the tree: the counts are exact, but only so many changed
+// lines are kept, each cut to a stretch around its change.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_diff.h"
+#include "run_state.h"
+#include "walker.h"
+
+// One changed line: its number in the old file, its old and new text (UTF-8, as the diff
+// shows them), and where in each the change is.
+struct PreviewLine {
+    std::uint64_t number = 0;
+    std::string before, after;
+    std::size_t beforeMarkBegin = 0, beforeMarkEnd = 0;
+    std::size_t afterMarkBegin = 0, afterMarkEnd = 0;
+};
+
+struct PreviewFile {
+    FileFinding finding;
+    std::vector<PreviewLine> lines;
+    std::int64_t linesNotKept = 0;  // changed lines past the limits
+};
+
+struct PreviewLimits {
+    std::size_t linesPerFile = 1000;
+    std::size_t linesInAll = 200000;
+    std::size_t charactersAround = 150;  // kept on each side of a line's change
+};
+
+// Builds the changed lines of one file after another from the diff of a dry run.
+class ChangedLines {
+  public:
+    explicit ChangedLines(const PreviewLimits& limits) : limits_(limits) {}
+    // A line of the diff of the file in hand.
+    void Take(DiffLine kind, std::string_view text);
+    // The file in hand is done: its lines, and a fresh start for the next.
+    void FinishFile(std::vector<PreviewLine>& lines, std::int64_t& notKept);
+
+  private:
+    void FlushBlock();
+    void Keep(PreviewLine line);
+
+    const PreviewLimits limits_;
+    std::vector<PreviewLine> lines_;
+    std::int64_t notKept_ = 0;
+    std::size_t keptInAll_ = 0;
+    std::uint64_t oldLine_ = 0;  // the number of the next old line
+    std::vector<std::string> removed_, added_;
+};
+
+// A stretch of text around [begin, end) of at most about `around` characters on each side,
+// cut at character boundaries, with "…" where it was cut; begin and end move with it.
+std::string AroundChange(const std::string& text, std::size_t& begin, std::size_t& end,
+                         std::size_t around);
+
+// What a preview reports as it goes; called on the preview's own thread.
+struct PreviewSink {
+    std::function<void(PreviewFile&& file)> OnFile;
+};
+
+// Walks as StartReplacement would with these inputs, writing nothing, and tells each file that
+// holds a match or was left for a reason. Stops between two files when a stop is requested.
+// No run may be under way; settings of the walk are restored afterwards.
+RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
+                      const PreviewLimits& limits = {});

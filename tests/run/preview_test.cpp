@@ -1,0 +1,247 @@
+// The preview: what a dry run reports, file by file and line by line, is exactly what the run
+// then writes, in every mode and encoding; changed lines are kept within their limits.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform.h"
+#include "preview.h"
+#include "text_encoding.h"
+
+namespace {
+
+enum class Kind { Ascii, Utf8, Utf8Bom, Utf16Le, Utf16Be, Gbk };
+
+std::string Spelled(Kind kind, const std::string& utf8) {
+    std::string bytes;
+    switch (kind) {
+        case Kind::Ascii:
+        case Kind::Utf8:
+            return utf8;
+        case Kind::Utf8Bom:
+            return "\xEF\xBB\xBF" + utf8;
+        case Kind::Utf16Le:
+            SpellUtf16(utf8, false, bytes);
+            return "\xFF\xFE" + bytes;
+        case Kind::Utf16Be:
+            SpellUtf16(utf8, true, bytes);
+            return "\xFE\xFF" + bytes;
+        case Kind::Gbk:
+            EXPECT_TRUE(SpellInAnsiCodePage(utf8, bytes)) << utf8;
+            return bytes;
+    }
+    return bytes;
+}
+
+// A file's text as UTF-8, read the way its kind spells it (the test's own decoder).
+std::string Decoded(Kind kind, const std::string& bytes) {
+    std::string text;
+    if (kind == Kind::Utf16Le || kind == Kind::Utf16Be) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto b0 = static_cast<unsigned char>(bytes[i]);
+            const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+            char32_t unit = kind == Kind::Utf16Le ? (b1 << 8 | b0) : (b0 << 8 | b1);
+            if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+                const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
+                const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
+                const char32_t low = kind == Kind::Utf16Le ? (c1 << 8 | c0) : (c0 << 8 | c1);
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+            AppendUtf8(text, unit);
+        }
+        return text;
+    }
+    if (kind == Kind::Gbk) {
+        const std::uint16_t* table = AnsiCodePageTable();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto lead = static_cast<unsigned char>(bytes[i]);
+            if (lead < 0x80 || i + 1 == bytes.size()) {
+                text += static_cast<char>(lead);
+                continue;
+            }
+            AppendUtf8(text, table[lead << 8 | static_cast<unsigned char>(bytes[i + 1])]);
+            ++i;
+        }
+        return text;
+    }
+    return kind == Kind::Utf8Bom ? bytes.substr(3) : bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+const char* const kText =
+    u8"第一行 旧公司 hello\r\n"
+    u8"第 1-20 页\r\n"
+    u8"Hello HELLO 公司\r\n"
+    u8"没有\r\n"
+    u8"A B 旧公司 旧公司 cat concat\r\n";
+
+TEST(Preview, WhatItShowsIsWhatTheRunWritesInEveryModeAndEncoding) {
+    struct Case {
+        const char* what;
+        MatchMode mode;
+        PatternOptions options;
+        std::vector<TextPair> pairs;
+    };
+    std::string oldGbk, newGbk;
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"旧公司", oldGbk));
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"新公司", newGbk));
+    const Case cases[] = {
+        {"default mode, GBK bytes", MatchMode::AnsiBytes, {}, {{oldGbk, newGbk}}},
+        {"text mode", MatchMode::Unicode, {}, {{u8"旧公司", u8"新公司"}}},
+        {"regex", MatchMode::Unicode, {true, false, false}, {{u8"(\\d+)-(\\d+)", "$2-$1"}}},
+        {"ignore case", MatchMode::Unicode, {false, true, false}, {{"hello", "hi"}}},
+        {"whole words",
+         MatchMode::Unicode,
+         {false, false, true},
+         {{u8"公司", "X"}, {"cat", "dog"}}},
+        {"pairs that swap", MatchMode::Unicode, {}, {{"A", "B"}, {"B", "A"}}},
+    };
+    const std::map<std::string, Kind> files = {
+        {"gbk.txt", Kind::Gbk},    {"utf8.txt", Kind::Utf8},  {"bom.txt", Kind::Utf8Bom},
+        {"le.txt", Kind::Utf16Le}, {"be.txt", Kind::Utf16Be}, {"ascii.txt", Kind::Ascii}};
+    const std::map<Kind, TextKind> told = {
+        {Kind::Gbk, TextKind::Ansi},        {Kind::Utf8, TextKind::Utf8},
+        {Kind::Utf8Bom, TextKind::Utf8},    {Kind::Utf16Le, TextKind::Utf16Le},
+        {Kind::Utf16Be, TextKind::Utf16Be}, {Kind::Ascii, TextKind::Ascii}};
+    for (const Case& c : cases) {
+        TempTree tree;
+        for (const auto& [name, kind] : files) {
+            tree.File(name, Spelled(kind, kind == Kind::Ascii ? "A B hello\r\ncat\r\n" : kText));
+        }
+        RunInputs inputs;
+        inputs.folder = tree.Root();
+        inputs.pattern = "*.txt";
+        inputs.matchMode = c.mode;
+        inputs.options = c.options;
+        inputs.pairs = c.pairs;
+        std::map<std::string, PreviewFile> shown;
+        PreviewSink sink;
+        sink.OnFile = [&](PreviewFile&& file) {
+            const std::string name = file.finding.path.substr(tree.Root().size());
+            shown[name] = std::move(file);
+        };
+        ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished) << c.what;
+        EXPECT_FALSE(shown.empty()) << c.what;
+        std::map<std::string, std::string> before;
+        for (const auto& [name, kind] : files) before[name] = tree.Read(name);
+        const std::int64_t previewPlaces = PlacesReplaced();
+        ASSERT_EQ(StartReplacement(inputs, RunDisplay()), RunOutcome::Finished) << c.what;
+        EXPECT_EQ(PlacesReplaced(), previewPlaces) << c.what;
+        for (const auto& [name, kind] : files) {
+            const std::string after = tree.Read(name);
+            const bool changed = after != before[name];
+            const auto found = shown.find(name);
+            ASSERT_EQ(found != shown.end(), changed) << c.what << ": " << name;
+            if (!changed) continue;
+            const PreviewFile& file = found->second;
+            EXPECT_TRUE(file.finding.replaced) << c.what << ": " << name;
+            EXPECT_EQ(file.finding.kind, told.at(kind)) << c.what << ": " << name;
+            EXPECT_EQ(file.finding.size, before[name].size()) << c.what << ": " << name;
+            const std::vector<std::string> oldLines = Lines(Decoded(kind, before[name]));
+            const std::vector<std::string> newLines = Lines(Decoded(kind, after));
+            ASSERT_EQ(oldLines.size(), newLines.size()) << c.what << ": " << name;
+            std::vector<std::string> expected, got;
+            for (std::size_t i = 0; i < oldLines.size(); ++i) {
+                if (oldLines[i] != newLines[i]) {
+                    expected.push_back(std::to_string(i + 1) + " " + oldLines[i] + " > " +
+                                       newLines[i]);
+                }
+            }
+            for (const PreviewLine& line : file.lines) {
+                got.push_back(std::to_string(line.number) + " " + line.before + " > " + line.after);
+            }
+            EXPECT_EQ(got, expected) << c.what << ": " << name;
+        }
+    }
+}
+
+TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawThem) {
+    TempTree tree;
+    tree.File("chosen.txt", "old one");
+    tree.File("not chosen.txt", "old two");
+    tree.File("edited.txt", "old three");
+    RunInputs inputs;
+    inputs.folder = tree.Root();
+    inputs.pattern = "*.txt";
+    inputs.find = "old";
+    inputs.replacement = "new";
+    std::vector<ChosenFile> chosen;
+    PreviewSink sink;
+    sink.OnFile = [&](PreviewFile&& file) {
+        if (file.finding.path.find("not chosen") != std::string::npos) return;
+        chosen.push_back(
+            {file.finding.path, file.finding.size, file.finding.identity, file.finding.modified});
+    };
+    ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished);
+    ASSERT_EQ(chosen.size(), 2u);
+    tree.File("edited.txt", "old three, edited after the preview");
+    std::vector<std::string> left;
+    SetFileReport([&](const Text& path, FileProblem problem) {
+        if (problem == FileProblem::ChangedSincePreview) left.push_back(path);
+    });
+    ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, RunDisplay()), RunOutcome::Finished);
+    SetFileReport(nullptr);
+    EXPECT_EQ(tree.Read("chosen.txt"), "new one");
+    EXPECT_EQ(tree.Read("not chosen.txt"), "old two");
+    EXPECT_EQ(tree.Read("edited.txt"), "old three, edited after the preview");
+    EXPECT_EQ(left, std::vector<std::string>{tree.Path("edited.txt")});
+    EXPECT_EQ(FilesReplaced(), 1);
+}
+
+TEST(Preview, TheMarkCoversTheChangeAndLongLinesAreCutAroundIt) {
+    ChangedLines changed(PreviewLimits{});
+    const std::string head(400, 'a'), tail(400, 'b');
+    changed.Take(DiffLine::HunkHeader, "@@ -7,1 +7,1 @@");
+    changed.Take(DiffLine::Removed, "-" + head + u8"旧公司" + tail);
+    changed.Take(DiffLine::Added, "+" + head + u8"新公司" + tail);
+    std::vector<PreviewLine> lines;
+    std::int64_t notKept = 0;
+    changed.FinishFile(lines, notKept);
+    ASSERT_EQ(lines.size(), 1u);
+    const PreviewLine& line = lines[0];
+    EXPECT_EQ(line.number, 7u);
+    EXPECT_EQ(line.before.substr(line.beforeMarkBegin, line.beforeMarkEnd - line.beforeMarkBegin),
+              u8"旧");
+    EXPECT_EQ(line.after.substr(line.afterMarkBegin, line.afterMarkEnd - line.afterMarkBegin),
+              u8"新");
+    EXPECT_EQ(line.before,
+              u8"…" + std::string(150, 'a') + u8"旧公司" + std::string(148, 'b') + u8"…");
+}
+
+TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {
+    PreviewLimits limits;
+    limits.linesPerFile = 3;
+    limits.linesInAll = 5;
+    ChangedLines changed(limits);
+    const auto file = [&](int lines) {
+        changed.Take(DiffLine::HunkHeader, "@@ -1 +1 @@");
+        for (int i = 0; i < lines; ++i) changed.Take(DiffLine::Removed, "-old");
+        for (int i = 0; i < lines; ++i) changed.Take(DiffLine::Added, "+new");
+        std::vector<PreviewLine> kept;
+        std::int64_t notKept = 0;
+        changed.FinishFile(kept, notKept);
+        return std::make_pair(kept.size(), notKept);
+    };
+    EXPECT_EQ(file(10), std::make_pair(std::size_t{3}, std::int64_t{7}));
+    EXPECT_EQ(file(4), std::make_pair(std::size_t{2}, std::int64_t{2}));  // 5 in all
+    EXPECT_EQ(file(1), std::make_pair(std::size_t{0}, std::int64_t{1}));
+}
+
+}  // namespace
