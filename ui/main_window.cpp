@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform.h"
+#include "results_window.h"
 #include "walker.h"
 
 const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
@@ -44,6 +45,9 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                     case kUndo:
                         OnUndoClicked();
                         return 0;
+                    case kPreview:
+                        OnPreviewClicked();
+                        return 0;
                     case kRegex:
                     case kIgnoreCase:
                     case kWholeWords:
@@ -74,6 +78,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_DESTROY:
             RevokeDragDrop(window);
+            StopPreview();
             RequestStop();
             KillTimer(window, k时钟);
             tickerPeriod = 0;
@@ -221,6 +226,7 @@ RunDisplay MainWindowDisplay() {
 }
 
 void OnStartClicked() {
+    StopPreview();                // a preview and a run never overlap
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
@@ -229,6 +235,14 @@ void OnStartClicked() {
     StartReplacement(inputs, MainWindowDisplay());
     NoteRunKeptBackupsIn(RunStartFolder(inputs));
     if (!windowAlive) DropLastRunBackups();  // closed during the run
+}
+
+void OnPreviewClicked() {
+    StopPreview();
+    if (IsRunUnderway()) return;
+    RunInputs inputs;
+    if (!ReadRunInputs(inputs)) return;
+    OpenResultsWindow(inputs);
 }
 
 void OnPatternOptionClicked() {

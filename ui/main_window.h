@@ -38,6 +38,9 @@ enum ControlId : int {
     // Several pairs in one run: line i of the find box pairs with line i of the replacement
     // box. Outside the tab cycle, like the other boxes.
     kPairPerLine,
+    // What a run would do, in a results window of its own, before anything is written. At the
+    // end of the row of commands, in a column of its own; outside the Tab cycle too.
+    kPreview,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 
@@ -79,6 +82,8 @@ bool ReadRunInputs(RunInputs& inputs);
 bool IsTicked(ControlId id);
 
 void OnStartClicked();
+// "预览": the results window (results_window.h) for the inputs "开始替换" would read.
+void OnPreviewClicked();
 // One of the pattern options was ticked or unticked.
 void OnPatternOptionClicked();
 void OnSwapClicked();

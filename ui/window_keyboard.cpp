@@ -1,6 +1,7 @@
 // The keyboard of the main window: Tab and Shift+Tab in the layout's order, Esc closes,
 // Enter types a line break only in the two text boxes.
 #include "main_window.h"
+#include "results_window.h"
 #include "window_layout.h"
 
 namespace {
@@ -42,6 +43,7 @@ bool PatternListIsOpen() {
 }  // namespace
 
 bool PreTranslateMainWindowMessage(MSG* message) {
+    if (PreTranslateResultsMessage(message)) return true;
     HWND mainWindow = MainWindowHandle();
     if (!mainWindow || !IsChild(mainWindow, message->hwnd)) return false;
     if (message->message == WM_KEYDOWN) {

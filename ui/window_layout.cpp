@@ -54,6 +54,8 @@ const ControlSpec kControls[] = {
     {kWholeWords, L"BUTTON", L"全字匹配", 8, 234, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
     // Between "正则表达式" and "被替换为：", beside the button that swaps the two texts.
     {kPairPerLine, L"BUTTON", L"每行一组", 8, 163, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    // A column of its own right of the others, at the end of the row of commands.
+    {kPreview, L"BUTTON", L"预览", 364, 281, 83, 24, kButton, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};

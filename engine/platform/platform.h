@@ -263,6 +263,8 @@ void SetPumpHook(std::function<void()> hook);
 // How the platform learns of a stop: the run hands over the question, and a wait for a file
 // held by another program asks it after each pump. nullptr: no stop is ever seen.
 void SetStopQuery(bool (*stopRequested)());
+// Whether a stop has been requested, through that query (false without one).
+bool StopAsked();
 
 // Windows: lets the window handle a message before it is dispatched (dialog navigation with
 // Tab and Esc), in pumps as in its own loop. message is an MSG*; answer true when handled.

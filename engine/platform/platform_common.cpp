@@ -158,6 +158,10 @@ void RunBeforeReplaceHook(const SourceFile& source) {
     if (beforeReplaceHook) beforeReplaceHook(SourceTargetText(source));
 }
 
+bool StopAsked() {
+    return stopQuery && stopQuery();
+}
+
 void SetStopQuery(bool (*stopRequested)()) {
     stopQuery = stopRequested;
 }

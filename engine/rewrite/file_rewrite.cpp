@@ -195,6 +195,9 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
             return result;
         }
         offset += got;
+        // A dry run (a preview) that is stopped ends inside a large file too; it has written
+        // nothing, and the file it leaves unread is reported nowhere.
+        if (dryRun_ && StopAsked()) return RewriteResult();
         if (scan) Feed(*scan, std::string_view(replacer.ReadSpace(), got), offset == size);
         if (diff) diff->Feed(std::string_view(replacer.ReadSpace(), got));
         replacer.Consume(got, offset == size, output);

@@ -1,13 +1,16 @@
 // The run state and the replacement run.
 #include "run_state.h"
 
+#include <atomic>
+
 #include "platform.h"
 #include "walker.h"
 
 RunState runState;
 
 namespace {
-bool runUnderway = false;
+// Atomic: a preview runs on a thread of its own, and the window asks from its own.
+std::atomic<bool> runUnderway{false};
 
 // The platform's waits (a file another program holds for a moment) end at once when a stop
 // is requested; the platform asks through this, it does not know the run state.

@@ -28,7 +28,8 @@ struct RunState {
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
     std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
     RulesLeft rulesLeft;  // folders and files the run's rules left out (cleared by the reset)
-    std::int64_t filesSeen = 0;  // files the walk took up, treated or not (cleared by the reset)
+    // Files the walk took up, treated or not (cleared by the reset); read by a preview's window.
+    std::atomic<std::int64_t> filesSeen{0};
 };
 
 extern RunState runState;

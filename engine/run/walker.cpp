@@ -152,6 +152,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", ".." and "name."
         if (sub.isLink) continue;
         if (sub.name == kUndoFolderName) continue;  // old versions kept for undo: never walked
+        if (stopBetweenFilesSetting && IsStopRequested()) break;  // not even a pump more
         if (!walk.rules.EntersFolder(sub.name)) {
             runState.rulesLeft.AddFolder(sub.name);
             continue;

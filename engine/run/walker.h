@@ -45,8 +45,8 @@ void SetDryRun(bool dryRun);
 // Files without a match are not written back, so their time stamps stay. Off by default: every
 // treated file is written back, as the window's runs always did.
 void SetOnlyChanged(bool onlyChanged);
-// A stop is also seen between two files of a folder, not only at a folder's entry: for a
-// preview, which must end at once.
+// A stop is also seen between two files of a folder, not only at a folder's entry, and no
+// further folder is entered once it is: for a preview, which must end at once.
 void SetStopBetweenFiles(bool stop);
 // Keeps the old content of every rewritten file for undo (undo_record.h), in the start
 // folder's undo folder; the backups of the run before are dropped as a run starts. Off by

@@ -1,0 +1,248 @@
+// The results window of "预览" under Wine, driven as a user would: the rows, counts, encodings
+// and reasons a dry run found; the changed lines of a GBK file shown as Chinese; only the
+// ticked files replaced, a file edited after the preview left and marked; undo afterwards; a
+// bad pattern refused with no window; a stop in the middle of a large preview.
+#include "window_fixture.h"
+// After windows.h, which the fixture brings.
+#include <commctrl.h>
+
+#include "results_window.h"
+
+namespace {
+
+std::wstring CellText(HWND list, int item, int column) {
+    wchar_t buffer[1024] = L"";
+    LVITEMW cell = {};
+    cell.iSubItem = column;
+    cell.pszText = buffer;
+    cell.cchTextMax = 1024;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(&cell));
+    return buffer;
+}
+
+HWND ResultsControl(int id) {
+    return GetDlgItem(ResultsWindowHandle(), id);
+}
+
+int ItemNamed(const std::wstring& name) {
+    HWND files = ResultsControl(kResultsFiles);
+    for (int item = 0; item < ListView_GetItemCount(files); ++item) {
+        if (CellText(files, item, 0) == name) return item;
+    }
+    return -1;
+}
+
+bool IsTickedRow(int item) {
+    return ListView_GetCheckState(ResultsControl(kResultsFiles), item) != FALSE;
+}
+
+void ClickResultsButton(int id) {
+    RECT rect;
+    GetWindowRect(ResultsControl(id), &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Pump(30);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    Pump(100);
+}
+
+// Selects a row and presses Space on it, which ticks or unticks it.
+void ToggleWithSpace(int item) {
+    HWND files = ResultsControl(kResultsFiles);
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(files);
+    ListView_SetItemState(files, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Pump(50);
+    PressKey(VK_SPACE);
+}
+
+bool WaitUntilFilled(int milliseconds = 20000) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(milliseconds);
+    while (GetTickCount() < end) {
+        Pump(20);
+        if (ResultsWindowHandle() && !IsPreviewFilling() &&
+            !IsWindowEnabled(ResultsControl(kStopPreview))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(tree.Wide(relative).c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+void MakeOld(const TempTree& tree, const std::string& relative) {
+    HANDLE file = CreateFileW(tree.Wide(relative).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    FILETIME old = {0x12345678, 0x01D00000};  // 2014
+    SetFileTime(file, nullptr, nullptr, &old);
+    CloseHandle(file);
+}
+
+class Results : public Window {
+  protected:
+    void TearDown() override {
+        if (ResultsWindowHandle()) DestroyWindow(ResultsWindowHandle());
+        Window::TearDown();
+    }
+};
+
+TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
+    TempTree tree;
+    const std::string text = u8"第一行\r\n这是旧公司的网站\r\n没有\r\n";
+    std::string gbk, le;
+    ASSERT_TRUE(SpellInAnsiCodePage(text, gbk));
+    ASSERT_TRUE(SpellUtf16(text, false, le));
+    tree.Folder("sub");
+    tree.File("gbk.txt", gbk);
+    tree.File("utf8.txt", text);
+    tree.File("sub/le.txt", "\xFF\xFE" + le);
+    tree.File("none.txt", "nothing");
+    MakeOld(tree, "utf8.txt");
+    const std::int64_t utf8Time = ModifiedTime(tree, "utf8.txt");
+    WriteControlUtf8(kTbp, tree.Root());
+    WriteControlUtf8(kTbt1, u8"旧公司");
+    WriteControlUtf8(kTbt2, u8"新公司");
+    ClickWithMouse(kMatchByEncoding);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    EXPECT_EQ(WideText(ResultsWindowHandle()).rfind(L"预览", 0), 0u);
+    EXPECT_NE(WideText(ResultsWindowHandle()).find(L"3 个文件，共 3 处"), std::wstring::npos)
+        << Utf8FromWide(WideText(ResultsWindowHandle()));
+    HWND files = ResultsControl(kResultsFiles);
+    ASSERT_EQ(ListView_GetItemCount(files), 3);
+    const struct {
+        const wchar_t* name;
+        const wchar_t* kind;
+    } expected[] = {{L"gbk.txt", L"GBK"}, {L"utf8.txt", L"UTF-8"}, {L"sub\\le.txt", L"UTF-16 LE"}};
+    for (const auto& row : expected) {
+        const int item = ItemNamed(row.name);
+        ASSERT_GE(item, 0) << Utf8FromWide(row.name);
+        EXPECT_EQ(CellText(files, item, 1), L"1");
+        EXPECT_EQ(CellText(files, item, 2), row.kind);
+        EXPECT_TRUE(IsTickedRow(item));
+    }
+    // The changed line of the GBK file, as Chinese.
+    const int gbkItem = ItemNamed(L"gbk.txt");
+    ListView_SetItemState(files, gbkItem, LVIS_SELECTED, LVIS_SELECTED);
+    Pump(50);
+    HWND lines = ResultsControl(kResultsLines);
+    ASSERT_EQ(ListView_GetItemCount(lines), 1);
+    EXPECT_EQ(CellText(lines, 0, 0), L"2");
+    EXPECT_EQ(CellText(lines, 0, 1), L"这是旧公司的网站");
+    EXPECT_EQ(CellText(lines, 0, 2), L"这是新公司的网站");
+
+    ToggleWithSpace(ItemNamed(L"utf8.txt"));
+    EXPECT_FALSE(IsTickedRow(ItemNamed(L"utf8.txt")));
+    tree.File("sub/le.txt", "\xFF\xFE" + le + le);  // edited after the preview
+    SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
+    SummaryBoxCloser summaries;
+    ClickResultsButton(kReplaceChosen);
+    const std::vector<std::string> asked = confirm.Texts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], u8"将在 2 个文件中替换 2 处。");
+    const std::vector<std::string> summary = summaries.Texts();
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0], BuildSummaryText(1, 1, 1));
+    std::string gbkAfter;
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"第一行\r\n这是新公司的网站\r\n没有\r\n", gbkAfter));
+    EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter);
+    EXPECT_EQ(tree.Read("utf8.txt"), text);
+    EXPECT_EQ(ModifiedTime(tree, "utf8.txt"), utf8Time) << "not written at all";
+    EXPECT_EQ(tree.Read("sub/le.txt"), "\xFF\xFE" + le + le);
+    EXPECT_EQ(CellText(files, ItemNamed(L"gbk.txt"), 4), L"已替换");
+    EXPECT_EQ(CellText(files, ItemNamed(L"sub\\le.txt"), 4), L"预览后已被修改，未替换");
+    EXPECT_EQ(CellText(files, ItemNamed(L"utf8.txt"), 4), L"");
+
+    // 撤  销 takes back exactly what was replaced.
+    SummaryBoxCloser undone(u8"撤销完毕!");
+    ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
+    SendMessageW(ControlHandle(kUndo), BM_CLICK, 0, 0);
+    Pump(200);
+    undone.Texts();
+    EXPECT_EQ(tree.Read("gbk.txt"), gbk);
+}
+
+TEST_F(Results, FilesARunWouldLeaveAreRowsUntickedWithTheirReason) {
+    TempTree tree;
+    std::string gbk;
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"旧公司", gbk));
+    tree.File("gbk.txt", gbk);
+    tree.File("binary.dat", std::string("\0\1", 2) + gbk);
+    // Text mode: Korean cannot be written in the GBK file.
+    WriteControlUtf8(kTbp, tree.Root());
+    WriteControlUtf8(kTbf, "*.*");
+    WriteControlUtf8(kTbt1, u8"旧公司");
+    WriteControlUtf8(kTbt2, u8"한국");
+    ClickWithMouse(kMatchByEncoding);
+    ClickWithMouse(kPreview);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    ASSERT_EQ(ListView_GetItemCount(files), 1);
+    EXPECT_FALSE(IsTickedRow(0));
+    EXPECT_EQ(CellText(files, 0, 4), L"替换内容无法用此文件的编码表示");
+    DestroyWindow(ResultsWindowHandle());
+
+    // The default mode finds the bytes in a binary file too: its row starts unticked.
+    ClickWithMouse(kMatchByEncoding);
+    WriteControlUtf8(kTbt2, u8"新公司");
+    ClickWithMouse(kPreview);
+    ASSERT_TRUE(WaitUntilFilled());
+    const int binary = ItemNamed(L"binary.dat");
+    ASSERT_GE(binary, 0);
+    EXPECT_EQ(CellText(ResultsControl(kResultsFiles), binary, 2), L"二进制");
+    EXPECT_FALSE(IsTickedRow(binary));
+    EXPECT_TRUE(IsTickedRow(ItemNamed(L"gbk.txt")));
+}
+
+TEST_F(Results, ABadPatternIsRefusedAndNoWindowOpens) {
+    TempTree tree;
+    tree.File("a.txt", "abc");
+    WriteControlUtf8(kTbp, tree.Root());
+    WriteControlUtf8(kTbt1, "(abc");
+    ClickWithMouse(kRegex);
+    SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
+    ClickWithMouse(kPreview);
+    EXPECT_EQ(refusals.Texts().size(), 1u);
+    EXPECT_EQ(ResultsWindowHandle(), nullptr);
+}
+
+TEST_F(Results, StopEndsALargePreviewAtOnceAndKeepsTheRowsFound) {
+    TempTree tree;
+    for (int folder = 0; folder < 40; ++folder) {
+        const std::string name = "d" + std::to_string(folder);
+        tree.Folder(name);
+        for (int file = 0; file < 5; ++file) {
+            tree.File(name + "/f" + std::to_string(file) + ".txt", "foo");
+        }
+    }
+    // A slow disk: each folder's entry takes 100 ms on the preview's thread, so the preview
+    // takes four seconds whatever the machine.
+    SetPumpHook([] { Sleep(100); });
+    SetUpRun(tree);
+    ClickWithMouse(kPreview);
+    Pump(500);
+    ASSERT_TRUE(IsPreviewFilling());
+    const DWORD before = GetTickCount();
+    SendMessageW(ResultsControl(kStopPreview), BM_CLICK, 0, 0);
+    const DWORD took = GetTickCount() - before;
+    EXPECT_LT(took, 200u);
+    EXPECT_FALSE(IsPreviewFilling());
+    EXPECT_FALSE(IsWindowEnabled(ResultsControl(kStopPreview)));
+    const int rows = ListView_GetItemCount(ResultsControl(kResultsFiles));
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 200);
+    EXPECT_EQ(tree.Read("d0/f0.txt"), "foo") << "a preview writes nothing";
+    // The window answered the mouse throughout: a button click went through while it filled.
+}
+
+}  // namespace

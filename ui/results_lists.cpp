@@ -1,0 +1,255 @@
+// The two lists of the results window.
+#include "results_lists.h"
+
+#include <shlwapi.h>
+
+#include "platform.h"
+
+namespace {
+
+void AddColumn(HWND list, int index, const wchar_t* title, int width, int format = LVCFMT_LEFT) {
+    LVCOLUMNW column = {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    column.fmt = format;
+    column.cx = width;
+    column.pszText = const_cast<wchar_t*>(title);
+    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&column));
+}
+
+HWND CreateList(HWND parent, int id, DWORD extended) {
+    HWND list = CreateWindowExW(
+        WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL, 0, 0,
+        0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | extended);
+    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                 FALSE);
+    return list;
+}
+
+void SetCell(HWND list, int item, int column, const std::wstring& text) {
+    LVITEMW cell = {};
+    cell.iSubItem = column;
+    cell.pszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(&cell));
+}
+
+int InsertItem(HWND list, const LVITEMW& item) {
+    return static_cast<int>(
+        SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+std::wstring Wide(const std::string& utf8) {
+    return WideFromUtf8(utf8);
+}
+
+std::wstring SizeText(std::uint64_t size) {
+    wchar_t text[32] = L"";
+    StrFormatByteSizeW(static_cast<LONGLONG>(size), text, 32);
+    return text;
+}
+
+}  // namespace
+
+std::wstring KindName(TextKind kind) {
+    switch (kind) {
+        case TextKind::Ascii:
+            return L"ASCII";
+        case TextKind::Utf8:
+            return L"UTF-8";
+        case TextKind::Ansi:
+            return AnsiCodePageNumber() == 936 ? L"GBK"
+                                               : L"ANSI " + std::to_wstring(AnsiCodePageNumber());
+        case TextKind::Utf16Le:
+            return L"UTF-16 LE";
+        case TextKind::Utf16Be:
+            return L"UTF-16 BE";
+        case TextKind::Binary:
+            return L"二进制";
+        case TextKind::Unknown:
+            break;
+    }
+    return L"";
+}
+
+std::wstring ProblemReason(FileProblem problem) {
+    switch (problem) {
+        case FileProblem::None:
+            return L"";
+        case FileProblem::Vanished:
+            return L"读取前已不存在";
+        case FileProblem::NotAFile:
+            return L"不是普通文件";
+        case FileProblem::Unreadable:
+            return L"无法读取";
+        case FileProblem::InUse:
+            return L"正被其他程序使用";
+        case FileProblem::ReadOnly:
+            return L"只读";
+        case FileProblem::HardLinked:
+            return L"有多个硬链接";
+        case FileProblem::Changed:
+            return L"读取时被其他程序修改";
+        case FileProblem::WriteFailed:
+            return L"无法写入（磁盘已满或拒绝访问）";
+        case FileProblem::ReplacementUnspellable:
+            return L"替换内容无法用此文件的编码表示";
+        case FileProblem::AmbiguousEncoding:
+            return L"可读作 UTF-8 也可读作 GBK，两种写法都含查找内容";
+        case FileProblem::PatternTooSlow:
+            return L"查找内容在此文件中耗时过长";
+        case FileProblem::MatchTooLong:
+            return L"一处匹配超过 16 MiB";
+        case FileProblem::NotBackedUp:
+            return L"已替换，但撤销不包括它";
+        case FileProblem::RunInput:
+            return L"本次运行的输入文件";
+        case FileProblem::ChangedSincePreview:
+            return L"预览后已被修改，未替换";
+    }
+    return L"";
+}
+
+void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines) {
+    files = CreateList(parent, filesId, LVS_EX_CHECKBOXES);
+    AddColumn(files, 0, L"文件", 330);
+    AddColumn(files, 1, L"处数", 60, LVCFMT_RIGHT);
+    AddColumn(files, 2, L"编码", 80);
+    AddColumn(files, 3, L"大小", 80, LVCFMT_RIGHT);
+    AddColumn(files, 4, L"说明", 220);
+    lines = CreateList(parent, linesId, 0);
+    AddColumn(lines, 0, L"行号", 60, LVCFMT_RIGHT);
+    AddColumn(lines, 1, L"原文", 360);
+    AddColumn(lines, 2, L"替换后", 360);
+}
+
+void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t first,
+                 const std::vector<bool>& ticked) {
+    SendMessageW(files, WM_SETREDRAW, FALSE, 0);
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        const ResultRow& row = rows[i];
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = static_cast<int>(i);
+        item.pszText = const_cast<wchar_t*>(row.shownPath.c_str());
+        item.lParam = static_cast<LPARAM>(i);
+        const int at = InsertItem(files, item);
+        const FileFinding& found = row.file.finding;
+        SetCell(files, at, 1, found.places > 0 ? std::to_wstring(found.places) : L"");
+        SetCell(files, at, 2, KindName(found.kind));
+        SetCell(files, at, 3, found.size > 0 || found.places > 0 ? SizeText(found.size) : L"");
+        ShowRowOutcome(files, rows, static_cast<int>(i));
+        ListView_SetCheckState(files, at, ticked[i] ? TRUE : FALSE);
+    }
+    SendMessageW(files, WM_SETREDRAW, TRUE, 0);
+}
+
+void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index) {
+    const ResultRow& row = rows[static_cast<std::size_t>(index)];
+    std::wstring said = row.outcome;
+    if (said.empty()) {
+        said = ProblemReason(row.file.finding.problem);
+        if (row.file.finding.kind == TextKind::Binary && said.empty()) {
+            said = L"二进制文件：按字节替换可能损坏它";
+        }
+    }
+    SetCell(files, index, 4, said);
+}
+
+void ShowLinesOf(HWND lines, const ResultRow* row) {
+    SendMessageW(lines, WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(lines);
+    if (row) {
+        const std::vector<PreviewLine>& shown = row->file.lines;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const std::wstring number = std::to_wstring(shown[i].number);
+            LVITEMW item = {};
+            item.mask = LVIF_TEXT | LVIF_PARAM;
+            item.iItem = static_cast<int>(i);
+            item.pszText = const_cast<wchar_t*>(number.c_str());
+            item.lParam = static_cast<LPARAM>(i);
+            const int at = InsertItem(lines, item);
+            SetCell(lines, at, 1, Wide(shown[i].before));
+            SetCell(lines, at, 2, Wide(shown[i].after));
+        }
+        if (row->file.linesNotKept > 0) {
+            const std::wstring more =
+                L"…（另有 " + std::to_wstring(row->file.linesNotKept) + L" 行未列出）";
+            LVITEMW item = {};
+            item.mask = LVIF_TEXT | LVIF_PARAM;
+            item.iItem = static_cast<int>(shown.size());
+            item.pszText = const_cast<wchar_t*>(L"");
+            item.lParam = -1;
+            const int at = InsertItem(lines, item);
+            SetCell(lines, at, 1, more);
+        }
+    }
+    SendMessageW(lines, WM_SETREDRAW, TRUE, 0);
+}
+
+namespace {
+
+// One cell of a changed line: the text before the mark, the mark in colour, the rest.
+void DrawMarkedCell(HDC dc, RECT cell, const std::string& text, std::size_t begin, std::size_t end,
+                    COLORREF markText, COLORREF markBack) {
+    const std::wstring parts[3] = {Wide(text.substr(0, begin)),
+                                   Wide(text.substr(begin, end - begin)), Wide(text.substr(end))};
+    FillRect(dc, &cell, GetSysColorBrush(COLOR_WINDOW));
+    cell.left += 4;
+    SetBkMode(dc, OPAQUE);
+    for (int i = 0; i < 3 && cell.left < cell.right; ++i) {
+        if (parts[i].empty()) continue;
+        SetTextColor(dc, i == 1 ? markText : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, i == 1 ? markBack : GetSysColor(COLOR_WINDOW));
+        RECT measured = cell;
+        DrawTextW(dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &measured,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        DrawTextW(dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &cell,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
+        cell.left += measured.right - measured.left;
+    }
+}
+
+}  // namespace
+
+LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, const ResultRow* row) {
+    switch (draw->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT:
+            return CDRF_NOTIFYSUBITEMDRAW;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+            const LPARAM index = draw->nmcd.lItemlParam;
+            if (!row || index < 0 || draw->iSubItem == 0 ||
+                static_cast<std::size_t>(index) >= row->file.lines.size()) {
+                return CDRF_DODEFAULT;
+            }
+            const PreviewLine& line = row->file.lines[static_cast<std::size_t>(index)];
+            RECT cell;
+            ListView_GetSubItemRect(draw->nmcd.hdr.hwndFrom,
+                                    static_cast<int>(draw->nmcd.dwItemSpec), draw->iSubItem,
+                                    LVIR_LABEL, &cell);
+            if (draw->iSubItem == 1) {
+                DrawMarkedCell(draw->nmcd.hdc, cell, line.before, line.beforeMarkBegin,
+                               line.beforeMarkEnd, RGB(160, 0, 0), RGB(255, 220, 220));
+            } else {
+                DrawMarkedCell(draw->nmcd.hdc, cell, line.after, line.afterMarkBegin,
+                               line.afterMarkEnd, RGB(0, 110, 0), RGB(210, 245, 210));
+            }
+            return CDRF_SKIPDEFAULT;
+        }
+        default:
+            return CDRF_DODEFAULT;
+    }
+}
+
+int RowOfItem(HWND files, int item) {
+    LVITEMW query = {};
+    query.mask = LVIF_PARAM;
+    query.iItem = item;
+    return SendMessageW(files, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query))
+               ? static_cast<int>(query.lParam)
+               : -1;
+}

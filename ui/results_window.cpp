@@ -1,0 +1,398 @@
+// The results window: its layout, the preview's thread and the window's commands.
+#include "results_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "main_window.h"
+#include "platform.h"
+#include "preview.h"
+#include "results_lists.h"
+#include "walker.h"
+#include "window_layout.h"
+
+const wchar_t kReplaceChosenTitle[] = L"替换选中的文件";
+
+namespace {
+
+const wchar_t kResultsWindowClass[] = L"BrennicResultsWindow";
+constexpr UINT kRowsArrived = WM_APP + 1;  // the preview's thread has rows waiting
+constexpr UINT kPreviewEnded = WM_APP + 2;
+constexpr UINT_PTR kProgressTimer = 1;
+
+struct Results {
+    HWND window = nullptr;
+    HWND files = nullptr, lines = nullptr;
+    RunInputs inputs;
+    Text startFolder;
+    std::vector<ResultRow> rows;
+    std::vector<bool> ticked;  // as each row was added
+    std::int64_t places = 0;
+    int shownRow = -1;  // the row whose lines the lower list shows
+    // Between the preview's thread and the window.
+    std::thread worker;
+    std::atomic<bool> filling{false};
+    std::atomic<bool> walkEnded{false};  // the thread's walk is over
+    std::mutex pendingLock;
+    std::vector<PreviewFile> pending;
+};
+Results results;
+
+const struct {
+    ResultsControl id;
+    const wchar_t* text;
+} kButtons[] = {
+    {kSelectAll, L"全选"},    {kSelectNone, L"全不选"},         {kReplaceChosen, L"替换选中的文件"},
+    {kOpenFile, L"打开文件"}, {kOpenFolder, L"打开所在文件夹"}, {kStopPreview, L"停止"},
+};
+
+void Layout() {
+    RECT client;
+    GetClientRect(results.window, &client);
+    const int dpi = SystemDpi();
+    const auto scaled = [dpi](int value) { return MulDiv(value, dpi, 96); };
+    const int margin = scaled(6), buttonHeight = scaled(24), buttonWidth = scaled(100);
+    const int buttonsTop = client.bottom - margin - buttonHeight;
+    const int listsHeight = buttonsTop - 2 * margin - margin;
+    const int filesHeight = listsHeight * 55 / 100;
+    MoveWindow(results.files, margin, margin, client.right - 2 * margin, filesHeight, TRUE);
+    MoveWindow(results.lines, margin, 2 * margin + filesHeight, client.right - 2 * margin,
+               listsHeight - filesHeight, TRUE);
+    int left = margin;
+    for (const auto& button : kButtons) {
+        MoveWindow(GetDlgItem(results.window, button.id), left, buttonsTop, buttonWidth,
+                   buttonHeight, TRUE);
+        left += buttonWidth + margin;
+    }
+}
+
+void ShowTitle() {
+    std::wstring title = L"预览 - ";
+    if (results.filling) {
+        title += L"已查看 " + std::to_wstring(runState.filesSeen.load()) + L" 个文件，" +
+                 std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
+    } else {
+        std::int64_t files = 0;
+        for (const ResultRow& row : results.rows) files += row.file.finding.places > 0 ? 1 : 0;
+        title +=
+            std::to_wstring(files) + L" 个文件，共 " + std::to_wstring(results.places) + L" 处";
+    }
+    SetWindowTextW(results.window, title.c_str());
+}
+
+void EnableCommands() {
+    const bool filling = results.filling;
+    EnableWindow(GetDlgItem(results.window, kStopPreview), filling);
+}
+
+// A row starts ticked when the run would rewrite the file; a binary file of the default mode
+// holds its matches as bytes, and bytes replaced inside an image or a database break it.
+bool StartsTicked(const PreviewFile& file) {
+    if (!file.finding.replaced || file.finding.places == 0) return false;
+    return !(file.finding.kind == TextKind::Binary &&
+             results.inputs.matchMode == MatchMode::AnsiBytes && !results.inputs.options.Any());
+}
+
+void TakeArrivedRows() {
+    std::vector<PreviewFile> arrived;
+    {
+        std::lock_guard<std::mutex> lock(results.pendingLock);
+        arrived.swap(results.pending);
+    }
+    const std::size_t first = results.rows.size();
+    for (PreviewFile& file : arrived) {
+        ResultRow row;
+        const Text& path = file.finding.path;
+        const Text shown = path.compare(0, results.startFolder.size(), results.startFolder) == 0
+                               ? path.substr(results.startFolder.size())
+                               : path;
+        row.shownPath = WideFromUtf8(shown);
+        results.places += file.finding.places;
+        results.ticked.push_back(StartsTicked(file));
+        row.file = std::move(file);
+        results.rows.push_back(std::move(row));
+    }
+    if (results.rows.size() > first)
+        AddFileRows(results.files, results.rows, first, results.ticked);
+}
+
+void JoinWorker() {
+    if (results.worker.joinable()) results.worker.join();
+    results.filling = false;
+}
+
+void StartPreview() {
+    results.filling = true;
+    results.walkEnded = false;
+    const HWND window = results.window;
+    const RunInputs inputs = results.inputs;
+    results.worker = std::thread([window, inputs] {
+        PreviewSink sink;
+        sink.OnFile = [window](PreviewFile&& file) {
+            bool first;
+            {
+                std::lock_guard<std::mutex> lock(results.pendingLock);
+                first = results.pending.empty();
+                results.pending.push_back(std::move(file));
+            }
+            // One message for what piles up meanwhile: the queue never fills.
+            if (first) PostMessageW(window, kRowsArrived, 0, 0);
+        };
+        RunPreview(inputs, sink);
+        results.walkEnded = true;
+        PostMessageW(window, kPreviewEnded, 0, 0);
+    });
+    SetTimer(results.window, kProgressTimer, 150, nullptr);
+    EnableCommands();
+    ShowTitle();
+}
+
+const ResultRow* SelectedRow() {
+    const int item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED);
+    const int row = item < 0 ? -1 : RowOfItem(results.files, item);
+    return row < 0 ? nullptr : &results.rows[static_cast<std::size_t>(row)];
+}
+
+void OpenSelectedFile() {
+    if (const ResultRow* row = SelectedRow()) {
+        ShellExecuteW(results.window, L"open", WideFromUtf8(row->file.finding.path).c_str(),
+                      nullptr, nullptr, SW_SHOWNORMAL);
+    }
+}
+
+void OpenSelectedFolder() {
+    const ResultRow* row = SelectedRow();
+    if (!row) return;
+    PIDLIST_ABSOLUTE item = ILCreateFromPathW(WideFromUtf8(row->file.finding.path).c_str());
+    if (!item) return;
+    SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+    ILFree(item);
+}
+
+void TickAll(bool tick) {
+    const int count = ListView_GetItemCount(results.files);
+    for (int item = 0; item < count; ++item) {
+        ListView_SetCheckState(results.files, item, tick ? TRUE : FALSE);
+    }
+}
+
+void ReplaceChosen() {
+    StopPreview();
+    std::vector<ChosenFile> chosen;
+    std::vector<int> chosenRows;
+    std::int64_t places = 0;
+    const int count = ListView_GetItemCount(results.files);
+    for (int item = 0; item < count; ++item) {
+        if (!ListView_GetCheckState(results.files, item)) continue;
+        const int row = RowOfItem(results.files, item);
+        const FileFinding& found = results.rows[static_cast<std::size_t>(row)].file.finding;
+        chosen.push_back({found.path, found.size, found.identity, found.modified});
+        chosenRows.push_back(row);
+        places += found.places;
+    }
+    if (chosen.empty() || IsRunUnderway()) return;
+    const std::wstring question = L"将在 " + std::to_wstring(chosen.size()) + L" 个文件中替换 " +
+                                  std::to_wstring(places) + L" 处。";
+    if (MessageBoxW(results.window, question.c_str(), kReplaceChosenTitle,
+                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+        return;
+    }
+    std::vector<std::pair<Text, FileProblem>> left;
+    SetFileReport([&left](const Text& path, FileProblem problem) {
+        left.push_back({path, problem});
+    });
+    DropLastRunBackups();
+    SetKeepBackups(true);
+    ReplaceChosenFiles(results.inputs, chosen, MainWindowDisplay());
+    SetFileReport(nullptr);
+    NoteRunKeptBackupsIn(RunStartFolder(results.inputs));
+    if (!IsWindow(results.window)) return;  // closed while it ran
+    for (std::size_t i = 0; i < chosenRows.size(); ++i) {
+        ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
+        row.outcome = L"已替换";
+        for (const auto& [path, problem] : left) {
+            if (path == row.file.finding.path && problem != FileProblem::NotBackedUp) {
+                row.outcome = problem == FileProblem::ChangedSincePreview
+                                  ? ProblemReason(problem)
+                                  : L"未替换：" + ProblemReason(problem);
+            }
+        }
+        ShowRowOutcome(results.files, results.rows, chosenRows[i]);
+    }
+}
+
+LRESULT OnNotify(NMHDR* header) {
+    if (header->idFrom == kResultsLines && header->code == NM_CUSTOMDRAW) {
+        const ResultRow* row = results.shownRow < 0
+                                   ? nullptr
+                                   : &results.rows[static_cast<std::size_t>(results.shownRow)];
+        return DrawLinesList(reinterpret_cast<NMLVCUSTOMDRAW*>(header), row);
+    }
+    if (header->idFrom != kResultsFiles) return 0;
+    switch (header->code) {
+        case LVN_ITEMCHANGED: {
+            const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+            if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED)) {
+                results.shownRow = RowOfItem(results.files, change->iItem);
+                ShowLinesOf(results.lines, SelectedRow());
+            }
+            return 0;
+        }
+        case NM_DBLCLK:
+            OpenSelectedFile();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+LRESULT CALLBACK ResultsProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            Layout();
+            return 0;
+        case WM_GETMINMAXINFO:
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {660, 360};
+            return 0;
+        case WM_NOTIFY:
+            return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_COMMAND:
+            if (HIWORD(wParam) != BN_CLICKED) break;
+            switch (LOWORD(wParam)) {
+                case kSelectAll:
+                    TickAll(true);
+                    return 0;
+                case kSelectNone:
+                    TickAll(false);
+                    return 0;
+                case kReplaceChosen:
+                    ReplaceChosen();
+                    return 0;
+                case kOpenFile:
+                    OpenSelectedFile();
+                    return 0;
+                case kOpenFolder:
+                    OpenSelectedFolder();
+                    return 0;
+                case kStopPreview:
+                    StopPreview();
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        case kRowsArrived:
+            TakeArrivedRows();
+            return 0;
+        case kPreviewEnded:
+            JoinWorker();
+            TakeArrivedRows();
+            KillTimer(window, kProgressTimer);
+            EnableCommands();
+            ShowTitle();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kProgressTimer) ShowTitle();
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            StopPreview();
+            KillTimer(window, kProgressTimer);
+            results.window = nullptr;
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool RegisterResultsClass(HINSTANCE instance) {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ResultsProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, L"DEFAULT_ICON");
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kResultsWindowClass;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+void OpenResultsWindow(const RunInputs& inputs) {
+    if (results.window) DestroyWindow(results.window);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    INITCOMMONCONTROLSEX common = {sizeof common, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&common);
+    if (!RegisterResultsClass(instance)) return;
+    results.inputs = inputs;
+    results.startFolder = RunStartFolder(inputs);
+    results.rows.clear();
+    results.ticked.clear();
+    results.places = 0;
+    results.shownRow = -1;
+    results.window =
+        CreateWindowExW(0, kResultsWindowClass, L"预览", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 820, 560, MainWindowHandle(), nullptr, instance, nullptr);
+    if (!results.window) return;
+    CreateResultLists(results.window, kResultsFiles, kResultsLines, results.files, results.lines);
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (const auto& button : kButtons) {
+        HWND control = CreateWindowExW(
+            0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+            0, results.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance,
+            nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    Layout();
+    ShowWindow(results.window, SW_SHOWNORMAL);
+    SetFocus(results.files);
+    StartPreview();
+}
+
+HWND ResultsWindowHandle() {
+    return results.window;
+}
+
+bool IsPreviewFilling() {
+    return results.filling;
+}
+
+void StopPreview() {
+    if (!results.worker.joinable()) return;
+    // Asked until the walk is over: a stop asked before the walk began is reset by its start.
+    while (!results.walkEnded) {
+        RequestStop();
+        Sleep(5);
+    }
+    JoinWorker();
+    if (results.window) {
+        TakeArrivedRows();
+        KillTimer(results.window, kProgressTimer);
+        EnableCommands();
+        ShowTitle();
+    }
+}
+
+bool PreTranslateResultsMessage(MSG* message) {
+    if (!results.window || message->message != WM_KEYDOWN) return false;
+    if (message->hwnd != results.window && !IsChild(results.window, message->hwnd)) return false;
+    if (message->wParam == VK_ESCAPE) {
+        DestroyWindow(results.window);
+        return true;
+    }
+    if (message->wParam == VK_RETURN && message->hwnd == results.files) {
+        OpenSelectedFile();
+        return true;
+    }
+    return false;
+}
