@@ -95,6 +95,21 @@ class Results : public Window {
     }
 };
 
+TEST_F(Results, ThePreviewButtonEndsTheRowOfCommandsInAColumnOfItsOwn) {
+    HWND preview = ControlHandle(kPreview);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(WideText(preview), L"预览");
+    RECT rect, client;
+    GetWindowRect(preview, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, 364);
+    EXPECT_EQ(rect.top, 281);
+    GetClientRect(window, &client);
+    EXPECT_LE(rect.right, client.right) << "inside the window";
+    EXPECT_FALSE(GetWindowLongW(preview, GWL_STYLE) & WS_TABSTOP) << "the Tab cycle stays";
+    ExpectNoOverlaps(k标签1, kPreview);
+}
+
 TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     TempTree tree;
     const std::string text = u8"第一行\r\n这是旧公司的网站\r\n没有\r\n";

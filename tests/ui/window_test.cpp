@@ -8,9 +8,10 @@ TEST_F(Window, WindowMatchesTheLayout) {
     EXPECT_EQ(WideText(window), L"Brennic");
     RECT outer;
     GetWindowRect(window, &outer);
-    EXPECT_EQ(outer.right - outer.left, 375);
+    // 375 wide as it always was, and one column more for "预览".
+    EXPECT_EQ(outer.right - outer.left, 465);
     EXPECT_EQ(outer.bottom - outer.top, 360);
-    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 375) / 2);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 465) / 2);
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 360) / 2);
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
