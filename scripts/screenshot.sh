@@ -15,7 +15,7 @@ export DISPLAY=$display
 sleep 1
 # A Wine virtual desktop draws the title bar and frame, which bare Xvfb (no window manager)
 # would leave out.
-wine explorer /desktop=brennic-shot,420x400 build/windows/bin/brennic.exe ${2:+"$2"} >/dev/null 2>&1 &
+wine explorer /desktop=brennic-shot,505x400 build/windows/bin/brennic.exe ${2:+"$2"} >/dev/null 2>&1 &
 app=$!
 for _ in $(seq 60); do
   id=$(xdotool search --name '^brennic-shot' 2>/dev/null | head -n 1) && [ -n "$id" ] && break

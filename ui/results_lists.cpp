@@ -191,25 +191,31 @@ void ShowLinesOf(HWND lines, const ResultRow* row) {
 
 namespace {
 
-// One cell of a changed line: the text before the mark, the mark in colour, the rest.
-void DrawMarkedCell(HDC dc, RECT cell, const std::string& text, std::size_t begin, std::size_t end,
+// One cell of a changed line: its text, the marked parts in colour.
+void DrawMarkedCell(HDC dc, RECT cell, const std::string& text, const std::vector<TextMark>& marks,
                     COLORREF markText, COLORREF markBack) {
-    const std::wstring parts[3] = {Wide(text.substr(0, begin)),
-                                   Wide(text.substr(begin, end - begin)), Wide(text.substr(end))};
     FillRect(dc, &cell, GetSysColorBrush(COLOR_WINDOW));
     cell.left += 4;
     SetBkMode(dc, OPAQUE);
-    for (int i = 0; i < 3 && cell.left < cell.right; ++i) {
-        if (parts[i].empty()) continue;
-        SetTextColor(dc, i == 1 ? markText : GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, i == 1 ? markBack : GetSysColor(COLOR_WINDOW));
+    std::size_t at = 0;
+    const auto draw = [&](std::size_t end, bool marked) {
+        if (end <= at || cell.left >= cell.right) return;
+        const std::wstring part = Wide(text.substr(at, end - at));
+        at = end;
+        SetTextColor(dc, marked ? markText : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, marked ? markBack : GetSysColor(COLOR_WINDOW));
         RECT measured = cell;
-        DrawTextW(dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &measured,
+        DrawTextW(dc, part.c_str(), static_cast<int>(part.size()), &measured,
                   DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-        DrawTextW(dc, parts[i].c_str(), static_cast<int>(parts[i].size()), &cell,
+        DrawTextW(dc, part.c_str(), static_cast<int>(part.size()), &cell,
                   DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
         cell.left += measured.right - measured.left;
+    };
+    for (const TextMark& mark : marks) {
+        draw(mark.begin, false);
+        draw(mark.end, true);
     }
+    draw(text.size(), false);
 }
 
 }  // namespace
@@ -232,11 +238,11 @@ LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, const ResultRow* row) {
                                     static_cast<int>(draw->nmcd.dwItemSpec), draw->iSubItem,
                                     LVIR_LABEL, &cell);
             if (draw->iSubItem == 1) {
-                DrawMarkedCell(draw->nmcd.hdc, cell, line.before, line.beforeMarkBegin,
-                               line.beforeMarkEnd, RGB(160, 0, 0), RGB(255, 220, 220));
+                DrawMarkedCell(draw->nmcd.hdc, cell, line.before, line.beforeMarks, RGB(160, 0, 0),
+                               RGB(255, 220, 220));
             } else {
-                DrawMarkedCell(draw->nmcd.hdc, cell, line.after, line.afterMarkBegin,
-                               line.afterMarkEnd, RGB(0, 110, 0), RGB(210, 245, 210));
+                DrawMarkedCell(draw->nmcd.hdc, cell, line.after, line.afterMarks, RGB(0, 110, 0),
+                               RGB(210, 245, 210));
             }
             return CDRF_SKIPDEFAULT;
         }

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform.h"
 #include "preview.h"
 #include "results_lists.h"
+#include "results_state.h"
 #include "walker.h"
 #include "window_layout.h"
 
@@ -22,28 +24,6 @@ const wchar_t kReplaceChosenTitle[] = L"替换选中的文件";
 namespace {
 
 const wchar_t kResultsWindowClass[] = L"BrennicResultsWindow";
-constexpr UINT kRowsArrived = WM_APP + 1;  // the preview's thread has rows waiting
-constexpr UINT kPreviewEnded = WM_APP + 2;
-constexpr UINT_PTR kProgressTimer = 1;
-
-struct Results {
-    HWND window = nullptr;
-    HWND files = nullptr, lines = nullptr;
-    RunInputs inputs;
-    Text startFolder;
-    std::vector<ResultRow> rows;
-    std::vector<bool> ticked;  // as each row was added
-    std::int64_t places = 0;
-    int shownRow = -1;  // the row whose lines the lower list shows
-    // Between the preview's thread and the window.
-    std::thread worker;
-    std::atomic<bool> filling{false};
-    std::atomic<bool> walkEnded{false};  // the thread's walk is over
-    std::mutex pendingLock;
-    std::vector<PreviewFile> pending;
-};
-Results results;
-
 const struct {
     ResultsControl id;
     const wchar_t* text;
@@ -70,87 +50,6 @@ void Layout() {
                    buttonHeight, TRUE);
         left += buttonWidth + margin;
     }
-}
-
-void ShowTitle() {
-    std::wstring title = L"预览 - ";
-    if (results.filling) {
-        title += L"已查看 " + std::to_wstring(runState.filesSeen.load()) + L" 个文件，" +
-                 std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
-    } else {
-        std::int64_t files = 0;
-        for (const ResultRow& row : results.rows) files += row.file.finding.places > 0 ? 1 : 0;
-        title +=
-            std::to_wstring(files) + L" 个文件，共 " + std::to_wstring(results.places) + L" 处";
-    }
-    SetWindowTextW(results.window, title.c_str());
-}
-
-void EnableCommands() {
-    const bool filling = results.filling;
-    EnableWindow(GetDlgItem(results.window, kStopPreview), filling);
-}
-
-// A row starts ticked when the run would rewrite the file; a binary file of the default mode
-// holds its matches as bytes, and bytes replaced inside an image or a database break it.
-bool StartsTicked(const PreviewFile& file) {
-    if (!file.finding.replaced || file.finding.places == 0) return false;
-    return !(file.finding.kind == TextKind::Binary &&
-             results.inputs.matchMode == MatchMode::AnsiBytes && !results.inputs.options.Any());
-}
-
-void TakeArrivedRows() {
-    std::vector<PreviewFile> arrived;
-    {
-        std::lock_guard<std::mutex> lock(results.pendingLock);
-        arrived.swap(results.pending);
-    }
-    const std::size_t first = results.rows.size();
-    for (PreviewFile& file : arrived) {
-        ResultRow row;
-        const Text& path = file.finding.path;
-        const Text shown = path.compare(0, results.startFolder.size(), results.startFolder) == 0
-                               ? path.substr(results.startFolder.size())
-                               : path;
-        row.shownPath = WideFromUtf8(shown);
-        results.places += file.finding.places;
-        results.ticked.push_back(StartsTicked(file));
-        row.file = std::move(file);
-        results.rows.push_back(std::move(row));
-    }
-    if (results.rows.size() > first)
-        AddFileRows(results.files, results.rows, first, results.ticked);
-}
-
-void JoinWorker() {
-    if (results.worker.joinable()) results.worker.join();
-    results.filling = false;
-}
-
-void StartPreview() {
-    results.filling = true;
-    results.walkEnded = false;
-    const HWND window = results.window;
-    const RunInputs inputs = results.inputs;
-    results.worker = std::thread([window, inputs] {
-        PreviewSink sink;
-        sink.OnFile = [window](PreviewFile&& file) {
-            bool first;
-            {
-                std::lock_guard<std::mutex> lock(results.pendingLock);
-                first = results.pending.empty();
-                results.pending.push_back(std::move(file));
-            }
-            // One message for what piles up meanwhile: the queue never fills.
-            if (first) PostMessageW(window, kRowsArrived, 0, 0);
-        };
-        RunPreview(inputs, sink);
-        results.walkEnded = true;
-        PostMessageW(window, kPreviewEnded, 0, 0);
-    });
-    SetTimer(results.window, kProgressTimer, 150, nullptr);
-    EnableCommands();
-    ShowTitle();
 }
 
 const ResultRow* SelectedRow() {
@@ -328,6 +227,24 @@ bool RegisterResultsClass(HINSTANCE instance) {
 
 }  // namespace
 
+void ShowTitle() {
+    std::wstring title = L"预览 - ";
+    if (results.filling) {
+        title += L"已查看 " + std::to_wstring(runState.filesSeen.load()) + L" 个文件，" +
+                 std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
+    } else {
+        std::int64_t files = 0;
+        for (const ResultRow& row : results.rows) files += row.file.finding.places > 0 ? 1 : 0;
+        title +=
+            std::to_wstring(files) + L" 个文件，共 " + std::to_wstring(results.places) + L" 处";
+    }
+    SetWindowTextW(results.window, title.c_str());
+}
+
+void EnableCommands() {
+    EnableWindow(GetDlgItem(results.window, kStopPreview), results.filling);
+}
+
 void OpenResultsWindow(const RunInputs& inputs) {
     if (results.window) DestroyWindow(results.window);
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -340,9 +257,16 @@ void OpenResultsWindow(const RunInputs& inputs) {
     results.ticked.clear();
     results.places = 0;
     results.shownRow = -1;
-    results.window =
-        CreateWindowExW(0, kResultsWindowClass, L"预览", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 820, 560, MainWindowHandle(), nullptr, instance, nullptr);
+    // Centred in the work area, as large as its lists want and the screen allows.
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int dpi = SystemDpi();
+    const int width = std::min(ScaleToDpi(820, dpi), static_cast<int>(area.right - area.left));
+    const int height = std::min(ScaleToDpi(560, dpi), static_cast<int>(area.bottom - area.top));
+    results.window = CreateWindowExW(0, kResultsWindowClass, L"预览", WS_OVERLAPPEDWINDOW,
+                                     area.left + (area.right - area.left - width) / 2,
+                                     area.top + (area.bottom - area.top - height) / 2, width,
+                                     height, MainWindowHandle(), nullptr, instance, nullptr);
     if (!results.window) return;
     CreateResultLists(results.window, kResultsFiles, kResultsLines, results.files, results.lines);
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -361,26 +285,6 @@ void OpenResultsWindow(const RunInputs& inputs) {
 
 HWND ResultsWindowHandle() {
     return results.window;
-}
-
-bool IsPreviewFilling() {
-    return results.filling;
-}
-
-void StopPreview() {
-    if (!results.worker.joinable()) return;
-    // Asked until the walk is over: a stop asked before the walk began is reset by its start.
-    while (!results.walkEnded) {
-        RequestStop();
-        Sleep(5);
-    }
-    JoinWorker();
-    if (results.window) {
-        TakeArrivedRows();
-        KillTimer(results.window, kProgressTimer);
-        EnableCommands();
-        ShowTitle();
-    }
 }
 
 bool PreTranslateResultsMessage(MSG* message) {

@@ -1,34 +1,13 @@
 // A preview: a dry run whose diff is turned into changed lines, file by file.
 #include "preview.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
 bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Where two texts begin and end to differ: the part of each that the change replaced.
-void MarkDifference(PreviewLine& line) {
-    const std::string& a = line.before;
-    const std::string& b = line.after;
-    std::size_t prefix = 0;
-    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
-    while (prefix > 0 && (IsContinuation(a[prefix]) || IsContinuation(b[prefix]))) --prefix;
-    std::size_t suffix = 0;
-    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
-           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
-        ++suffix;
-    }
-    while (suffix > 0 && ((suffix < a.size() && IsContinuation(a[a.size() - suffix])) ||
-                          (suffix < b.size() && IsContinuation(b[b.size() - suffix])))) {
-        --suffix;
-    }
-    line.beforeMarkBegin = prefix;
-    line.beforeMarkEnd = a.size() - suffix;
-    line.afterMarkBegin = prefix;
-    line.afterMarkEnd = b.size() - suffix;
 }
 
 // "@@ -12,3 +12,4 @@": the first old line of the hunk.
@@ -47,7 +26,73 @@ std::string LineText(std::string_view text) {
 
 }  // namespace
 
-std::string AroundChange(const std::string& text, std::size_t& begin, std::size_t& end,
+void MarkDifferences(PreviewLine& line) {
+    const std::string& a = line.before;
+    const std::string& b = line.after;
+    // The characters of each, by the offset where each begins.
+    const auto starts = [](const std::string& text) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!IsContinuation(text[i])) at.push_back(i);
+        }
+        at.push_back(text.size());
+        return at;
+    };
+    const std::vector<std::size_t> sa = starts(a), sb = starts(b);
+    const std::size_t na = sa.size() - 1, nb = sb.size() - 1;
+    const auto same = [&](std::size_t i, std::size_t j) {
+        return a.compare(sa[i], sa[i + 1] - sa[i], b, sb[j], sb[j + 1] - sb[j]) == 0;
+    };
+    std::size_t prefix = 0;
+    while (prefix < na && prefix < nb && same(prefix, prefix)) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < na - prefix && suffix < nb - prefix && same(na - 1 - suffix, nb - 1 - suffix)) {
+        ++suffix;
+    }
+    const std::size_t m = na - prefix - suffix, n = nb - prefix - suffix;
+    line.beforeMarks.clear();
+    line.afterMarks.clear();
+    const auto mark = [](std::vector<TextMark>& marks, std::size_t begin, std::size_t end) {
+        if (begin == end) return;
+        if (!marks.empty() && marks.back().end == begin) {
+            marks.back().end = end;
+        } else {
+            marks.push_back({begin, end});
+        }
+    };
+    constexpr std::size_t kMostCells = 1 << 20;  // a table of at most a million cells
+    if (m == 0 || n == 0 || m * n > kMostCells) {
+        mark(line.beforeMarks, sa[prefix], sa[prefix + m]);
+        mark(line.afterMarks, sb[prefix], sb[prefix + n]);
+        return;
+    }
+    // Longest common subsequence of the middle parts, then walked from the start.
+    std::vector<std::uint32_t> table((m + 1) * (n + 1), 0);
+    const auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
+        return table[i * (n + 1) + j];
+    };
+    for (std::size_t i = m; i-- > 0;) {
+        for (std::size_t j = n; j-- > 0;) {
+            cell(i, j) = same(prefix + i, prefix + j) ? cell(i + 1, j + 1) + 1
+                                                      : std::max(cell(i + 1, j), cell(i, j + 1));
+        }
+    }
+    std::size_t i = 0, j = 0;
+    while (i < m || j < n) {
+        if (i < m && j < n && same(prefix + i, prefix + j)) {
+            ++i;
+            ++j;
+        } else if (j == n || (i < m && cell(i + 1, j) >= cell(i, j + 1))) {
+            mark(line.beforeMarks, sa[prefix + i], sa[prefix + i + 1]);
+            ++i;
+        } else {
+            mark(line.afterMarks, sb[prefix + j], sb[prefix + j + 1]);
+            ++j;
+        }
+    }
+}
+
+std::string AroundChange(const std::string& text, std::vector<TextMark>& marks, std::size_t anchor,
                          std::size_t around) {
     const auto back = [&](std::size_t from, std::size_t characters) {
         while (from > 0 && characters > 0) {
@@ -64,18 +109,26 @@ std::string AroundChange(const std::string& text, std::size_t& begin, std::size_
         }
         return from;
     };
-    const std::size_t from = back(begin, around);
-    // A change longer than the stretch shows its start.
-    const std::size_t markEnd = forward(begin, 2 * around) < end ? forward(begin, 2 * around) : end;
-    const std::size_t to = forward(markEnd, around);
+    anchor = std::min(anchor, text.size());
+    const std::size_t from = back(anchor, around);
+    // The marks of the first 2 * around characters from the anchor, and around after them.
+    const std::size_t reach = forward(anchor, 2 * around);
+    std::size_t lastEnd = anchor;
+    for (const TextMark& m : marks) {
+        if (m.begin < reach) lastEnd = std::max(lastEnd, std::min(m.end, reach));
+    }
+    const std::size_t to = forward(lastEnd, around);
     const std::string ellipsis = u8"…";
-    std::string shown;
-    if (from > 0) shown = ellipsis;
+    std::string shown = from > 0 ? ellipsis : std::string();
     const std::size_t shift = shown.size();
     shown.append(text, from, to - from);
     if (to < text.size()) shown += ellipsis;
-    begin = begin - from + shift;
-    end = markEnd - from + shift;
+    std::vector<TextMark> kept;
+    for (const TextMark& m : marks) {
+        if (m.begin >= to) break;
+        kept.push_back({m.begin - from + shift, std::min(m.end, to) - from + shift});
+    }
+    marks = std::move(kept);
     return shown;
 }
 
@@ -122,11 +175,14 @@ void ChangedLines::Keep(PreviewLine line) {
         ++notKept_;
         return;
     }
-    MarkDifference(line);
-    line.before = AroundChange(line.before, line.beforeMarkBegin, line.beforeMarkEnd,
-                               limits_.charactersAround);
-    line.after =
-        AroundChange(line.after, line.afterMarkBegin, line.afterMarkEnd, limits_.charactersAround);
+    MarkDifferences(line);
+    // Both are cut from the same place: the first change of either, after the text they
+    // share.
+    std::size_t anchor = line.before.size() + line.after.size();
+    if (!line.beforeMarks.empty()) anchor = line.beforeMarks.front().begin;
+    if (!line.afterMarks.empty()) anchor = std::min(anchor, line.afterMarks.front().begin);
+    line.before = AroundChange(line.before, line.beforeMarks, anchor, limits_.charactersAround);
+    line.after = AroundChange(line.after, line.afterMarks, anchor, limits_.charactersAround);
     lines_.push_back(std::move(line));
     ++keptInAll_;
 }

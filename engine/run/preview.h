@@ -15,13 +15,21 @@
 #include "run_state.h"
 #include "walker.h"
 
+// A stretch [begin, end) of a line's text, in bytes of its UTF-8.
+struct TextMark {
+    std::size_t begin = 0, end = 0;
+    bool operator==(const TextMark& other) const {
+        return begin == other.begin && end == other.end;
+    }
+};
+
 // One changed line: its number in the old file, its old and new text (UTF-8, as the diff
-// shows them), and where in each the change is.
+// shows them), and the parts of each that differ from the other (what was replaced, and
+// what took its place).
 struct PreviewLine {
     std::uint64_t number = 0;
     std::string before, after;
-    std::size_t beforeMarkBegin = 0, beforeMarkEnd = 0;
-    std::size_t afterMarkBegin = 0, afterMarkEnd = 0;
+    std::vector<TextMark> beforeMarks, afterMarks;
 };
 
 struct PreviewFile {
@@ -57,9 +65,13 @@ class ChangedLines {
     std::vector<std::string> removed_, added_;
 };
 
-// A stretch of text around [begin, end) of at most about `around` characters on each side,
-// cut at character boundaries, with "…" where it was cut; begin and end move with it.
-std::string AroundChange(const std::string& text, std::size_t& begin, std::size_t& end,
+// Marks the characters of each line that the other lacks (a longest common subsequence of
+// characters; one stretch each where the lines are too long for that).
+void MarkDifferences(PreviewLine& line);
+// A stretch of text from `around` characters before anchor (where the first change of the
+// line is) to `around` after the marks within twice that, cut at character boundaries, with
+// "…" where it was cut; the marks move with it, and those past the stretch go.
+std::string AroundChange(const std::string& text, std::vector<TextMark>& marks, std::size_t anchor,
                          std::size_t around);
 
 // What a preview reports as it goes; called on the preview's own thread.

@@ -205,7 +205,44 @@ TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawTh
     EXPECT_EQ(FilesReplaced(), 1);
 }
 
-TEST(Preview, TheMarkCoversTheChangeAndLongLinesAreCutAroundIt) {
+// The marked parts of a line, as "[...]" around each.
+std::string Marked(const std::string& text, const std::vector<TextMark>& marks) {
+    std::string shown;
+    std::size_t at = 0;
+    for (const TextMark& mark : marks) {
+        shown += text.substr(at, mark.begin - at) + "[" +
+                 text.substr(mark.begin, mark.end - mark.begin) + "]";
+        at = mark.end;
+    }
+    return shown + text.substr(at);
+}
+
+TEST(Preview, TheMarksAreWhatWasReplacedAndWhatTookItsPlace) {
+    struct Case {
+        const char* before;
+        const char* after;
+        const char* beforeMarked;
+        const char* afterMarked;
+    } cases[] = {
+        {u8"这是旧公司的网站", u8"这是新公司的网站", u8"这是[旧]公司的网站",
+         u8"这是[新]公司的网站"},
+        {u8"旧公司，联系旧公司", u8"新公司，联系新公司", u8"[旧]公司，联系[旧]公司",
+         u8"[新]公司，联系[新]公司"},
+        {u8"旧公司 旧公司", u8"旧新公司 旧新公司", u8"旧公司 旧公司", u8"旧[新]公司 旧[新]公司"},
+        {"page 1-20", "page 20-1", "page [1-]20", "page 20[-1]"},
+        {"abc", "", "[abc]", ""},
+    };
+    for (const Case& c : cases) {
+        PreviewLine line;
+        line.before = c.before;
+        line.after = c.after;
+        MarkDifferences(line);
+        EXPECT_EQ(Marked(line.before, line.beforeMarks), c.beforeMarked) << c.before;
+        EXPECT_EQ(Marked(line.after, line.afterMarks), c.afterMarked) << c.after;
+    }
+}
+
+TEST(Preview, ALongLineIsCutAroundItsChangeWithItsMarks) {
     ChangedLines changed(PreviewLimits{});
     const std::string head(400, 'a'), tail(400, 'b');
     changed.Take(DiffLine::HunkHeader, "@@ -7,1 +7,1 @@");
@@ -217,12 +254,9 @@ TEST(Preview, TheMarkCoversTheChangeAndLongLinesAreCutAroundIt) {
     ASSERT_EQ(lines.size(), 1u);
     const PreviewLine& line = lines[0];
     EXPECT_EQ(line.number, 7u);
-    EXPECT_EQ(line.before.substr(line.beforeMarkBegin, line.beforeMarkEnd - line.beforeMarkBegin),
-              u8"旧");
-    EXPECT_EQ(line.after.substr(line.afterMarkBegin, line.afterMarkEnd - line.afterMarkBegin),
-              u8"新");
-    EXPECT_EQ(line.before,
-              u8"…" + std::string(150, 'a') + u8"旧公司" + std::string(148, 'b') + u8"…");
+    const std::string a150(150, 'a'), b148(148, 'b');
+    EXPECT_EQ(Marked(line.before, line.beforeMarks), u8"…" + a150 + u8"[旧]公司" + b148 + u8"…");
+    EXPECT_EQ(Marked(line.after, line.afterMarks), u8"…" + a150 + u8"[新]公司" + b148 + u8"…");
 }
 
 TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {

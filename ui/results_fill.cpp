@@ -1,0 +1,94 @@
+// The preview that fills the results window, on a thread of its own: rows handed over in
+// batches, one message for what piles up meanwhile, and a stop that ends it at once.
+#include "main_window.h"
+#include "platform.h"
+#include "results_state.h"
+#include "results_window.h"
+
+Results results;
+
+namespace {
+
+// A row starts ticked when the run would rewrite the file; a binary file of the default mode
+// holds its matches as bytes, and bytes replaced inside an image or a database break it.
+bool StartsTicked(const PreviewFile& file) {
+    if (!file.finding.replaced || file.finding.places == 0) return false;
+    return !(file.finding.kind == TextKind::Binary &&
+             results.inputs.matchMode == MatchMode::AnsiBytes && !results.inputs.options.Any());
+}
+
+}  // namespace
+
+void TakeArrivedRows() {
+    std::vector<PreviewFile> arrived;
+    {
+        std::lock_guard<std::mutex> lock(results.pendingLock);
+        arrived.swap(results.pending);
+    }
+    const std::size_t first = results.rows.size();
+    for (PreviewFile& file : arrived) {
+        ResultRow row;
+        const Text& path = file.finding.path;
+        const Text shown = path.compare(0, results.startFolder.size(), results.startFolder) == 0
+                               ? path.substr(results.startFolder.size())
+                               : path;
+        row.shownPath = WideFromUtf8(shown);
+        results.places += file.finding.places;
+        results.ticked.push_back(StartsTicked(file));
+        row.file = std::move(file);
+        results.rows.push_back(std::move(row));
+    }
+    if (results.rows.size() > first)
+        AddFileRows(results.files, results.rows, first, results.ticked);
+}
+
+void JoinWorker() {
+    if (results.worker.joinable()) results.worker.join();
+    results.filling = false;
+}
+
+void StartPreview() {
+    results.filling = true;
+    results.walkEnded = false;
+    const HWND window = results.window;
+    const RunInputs inputs = results.inputs;
+    results.worker = std::thread([window, inputs] {
+        PreviewSink sink;
+        sink.OnFile = [window](PreviewFile&& file) {
+            bool first;
+            {
+                std::lock_guard<std::mutex> lock(results.pendingLock);
+                first = results.pending.empty();
+                results.pending.push_back(std::move(file));
+            }
+            // One message for what piles up meanwhile: the queue never fills.
+            if (first) PostMessageW(window, kRowsArrived, 0, 0);
+        };
+        RunPreview(inputs, sink);
+        results.walkEnded = true;
+        PostMessageW(window, kPreviewEnded, 0, 0);
+    });
+    SetTimer(results.window, kProgressTimer, 150, nullptr);
+    EnableCommands();
+    ShowTitle();
+}
+
+bool IsPreviewFilling() {
+    return results.filling;
+}
+
+void StopPreview() {
+    if (!results.worker.joinable()) return;
+    // Asked until the walk is over: a stop asked before the walk began is reset by its start.
+    while (!results.walkEnded) {
+        RequestStop();
+        Sleep(5);
+    }
+    JoinWorker();
+    if (results.window) {
+        TakeArrivedRows();
+        KillTimer(results.window, kProgressTimer);
+        EnableCommands();
+        ShowTitle();
+    }
+}

@@ -1,0 +1,47 @@
+// What the results window's two files share: the window's state, and the preview that
+// fills it on a thread of its own (results_fill.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "preview.h"
+#include "results_lists.h"
+#include "run_state.h"
+
+constexpr UINT kRowsArrived = WM_APP + 1;  // the preview's thread has rows waiting
+constexpr UINT kPreviewEnded = WM_APP + 2;
+constexpr UINT_PTR kProgressTimer = 1;
+
+struct Results {
+    HWND window = nullptr;
+    HWND files = nullptr, lines = nullptr;
+    RunInputs inputs;
+    Text startFolder;
+    std::vector<ResultRow> rows;
+    std::vector<bool> ticked;  // as each row was added
+    std::int64_t places = 0;
+    int shownRow = -1;  // the row whose lines the lower list shows
+    // Between the preview's thread and the window.
+    std::thread worker;
+    std::atomic<bool> filling{false};
+    std::atomic<bool> walkEnded{false};  // the thread's walk is over
+    std::mutex pendingLock;
+    std::vector<PreviewFile> pending;
+};
+extern Results results;
+
+// The title: the progress while the list fills, the files and places once it is done.
+void ShowTitle();
+// "停止" is enabled exactly while the list fills.
+void EnableCommands();
+// Starts the preview of results.inputs on its own thread.
+void StartPreview();
+// Adds the rows that the preview's thread has handed over.
+void TakeArrivedRows();
+// After the thread's last message: the thread is joined.
+void JoinWorker();
