@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     RunPreview(inputs, sink);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.3f s, %lld files, %lld lines kept, %lld not kept, %lld places\n",
-                took.count(), files, lines, notKept, static_cast<long long>(PlacesReplaced()));
+    std::printf("%.3f s, %lld files, %lld lines kept, %lld not kept, %lld places\n", took.count(),
+                files, lines, notKept, static_cast<long long>(PlacesReplaced()));
     return 0;
 }
