@@ -17,8 +17,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: brennic-cli [options] FOLDER PATTERN FIND REPLACE [FIND REPLACE]...\n"
-    "       brennic-cli [options] --pairs FILE FOLDER PATTERN\n"
-    "       brennic-cli --undo FOLDER\n"
+    "  or:  brennic-cli [options] --pairs FILE FOLDER PATTERN\n"
+    "  or:  brennic-cli --undo FOLDER\n"
     "\n"
     "Replaces every occurrence of the bytes of FIND by the bytes of REPLACE in each file of\n"
     "FOLDER and its subfolders whose name matches PATTERN (wildcards * and ?, \"*.*\" for\n"
