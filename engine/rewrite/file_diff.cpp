@@ -51,6 +51,7 @@ void FileDiff::Feed(std::string_view chunk) {
 void FileDiff::OnMatch(std::uint64_t offset, std::uint64_t length, std::string_view replacement) {
     if (stopped_) return;
     TakeUnchangedTo(offset);
+    if (stopped_) return;  // the line before the match was too long: its text is gone
     if (!lineChanged_) {
         lineNew_ = lineOld_;
         lineChanged_ = true;

@@ -121,5 +121,17 @@ if [[ $cli != *.exe ]]; then
   check "a million changes: patched equals the run's file" cmp -s "$work/patched.txt" "$work/tree/f.txt"
 fi
 
+# A line longer than the diff holds (16 MiB) with matches all along it: the diff of that file
+# ends with a note on standard error, and the run goes on and rewrites it.
+if [[ $cli != *.exe ]]; then
+  rm -rf "$work/tree" && mkdir -p "$work/tree"
+  python3 -c "import sys; open(sys.argv[1], 'w').write(('x' * 60 + 'gamma ') * 300000)" \
+    "$work/tree/f.txt"
+  "$cli" --diff "$work/tree" '*.txt' gamma delta >"$work/raw" 2>"$work/errors"
+  check "a line over 16 MiB: run ends well" [ $? -eq 0 ]
+  check "a line over 16 MiB: the note" grep -q 'a line longer than 16 MiB' "$work/errors"
+  check "a line over 16 MiB: the file rewritten" [ "$(grep -c gamma "$work/tree/f.txt")" = 0 ]
+fi
+
 echo "diff test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
