@@ -220,7 +220,7 @@ void DrawMarkedCell(HDC dc, RECT cell, const std::string& text, const std::vecto
 
 }  // namespace
 
-LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, const ResultRow* row) {
+LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row) {
     switch (draw->nmcd.dwDrawStage) {
         case CDDS_PREPAINT:
             return CDRF_NOTIFYITEMDRAW;
@@ -232,7 +232,8 @@ LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, const ResultRow* row) {
                 static_cast<std::size_t>(index) >= row->file.lines.size()) {
                 return CDRF_DODEFAULT;
             }
-            const PreviewLine& line = row->file.lines[static_cast<std::size_t>(index)];
+            PreviewLine& line = row->file.lines[static_cast<std::size_t>(index)];
+            if (!line.marked) MarkDifferences(line);  // only the lines that are drawn
             RECT cell;
             ListView_GetSubItemRect(draw->nmcd.hdr.hwndFrom,
                                     static_cast<int>(draw->nmcd.dwItemSpec), draw->iSubItem,

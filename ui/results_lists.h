@@ -32,6 +32,6 @@ void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index);
 // Fills the lines list with the changed lines of row (none: empty).
 void ShowLinesOf(HWND lines, const ResultRow* row);
 // NM_CUSTOMDRAW of the lines list: the marked parts of 原文 and 替换后 in colour.
-LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, const ResultRow* row);
+LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row);
 // The row index of each list item (items keep their row in lParam).
 int RowOfItem(HWND files, int item);

@@ -128,9 +128,9 @@ void ReplaceChosen() {
 
 LRESULT OnNotify(NMHDR* header) {
     if (header->idFrom == kResultsLines && header->code == NM_CUSTOMDRAW) {
-        const ResultRow* row = results.shownRow < 0
-                                   ? nullptr
-                                   : &results.rows[static_cast<std::size_t>(results.shownRow)];
+        ResultRow* row = results.shownRow < 0
+                             ? nullptr
+                             : &results.rows[static_cast<std::size_t>(results.shownRow)];
         return DrawLinesList(reinterpret_cast<NMLVCUSTOMDRAW*>(header), row);
     }
     if (header->idFrom != kResultsFiles) return 0;

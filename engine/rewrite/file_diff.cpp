@@ -162,11 +162,26 @@ std::string FileDiff::Render(std::string_view line) const {
     if (EndsInNewline(line))
         line.remove_suffix(reading_ == TextReading::Utf8 || reading_ == TextReading::Ansi ? 1 : 2);
     std::string shown;
+    shown.reserve(line.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t size = line.size();
     switch (reading_) {
         case TextReading::Utf8:
             for (std::size_t i = 0; i < size;) {
+                // A run of ASCII goes as it is, in one piece.
+                std::size_t ascii = i;
+                while (size - ascii >= 8) {
+                    std::uint64_t word;
+                    std::memcpy(&word, bytes + ascii, 8);
+                    if (word & 0x8080808080808080ull) break;
+                    ascii += 8;
+                }
+                while (ascii < size && bytes[ascii] < 0x80) ++ascii;
+                if (ascii > i) {
+                    shown.append(line.data() + i, ascii - i);
+                    i = ascii;
+                    continue;
+                }
                 const std::size_t length = Utf8SequenceLength(bytes[i]);
                 if (length > 0 && i + length <= size && IsValidUtf8(line.substr(i, length))) {
                     shown.append(line.data() + i, length);

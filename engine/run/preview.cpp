@@ -29,29 +29,46 @@ std::string LineText(std::string_view text) {
 void MarkDifferences(PreviewLine& line) {
     const std::string& a = line.before;
     const std::string& b = line.after;
-    // The characters of each, by the offset where each begins.
-    const auto starts = [](const std::string& text) {
-        std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (!IsContinuation(text[i])) at.push_back(i);
-        }
-        at.push_back(text.size());
-        return at;
-    };
-    const std::vector<std::size_t> sa = starts(a), sb = starts(b);
-    const std::size_t na = sa.size() - 1, nb = sb.size() - 1;
-    const auto same = [&](std::size_t i, std::size_t j) {
-        return a.compare(sa[i], sa[i + 1] - sa[i], b, sb[j], sb[j + 1] - sb[j]) == 0;
-    };
-    std::size_t prefix = 0;
-    while (prefix < na && prefix < nb && same(prefix, prefix)) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < na - prefix && suffix < nb - prefix && same(na - 1 - suffix, nb - 1 - suffix)) {
-        ++suffix;
-    }
-    const std::size_t m = na - prefix - suffix, n = nb - prefix - suffix;
     line.beforeMarks.clear();
     line.afterMarks.clear();
+    line.marked = true;
+    // What the two share at their start and end, byte by byte, then at character starts.
+    std::size_t prefix = 0;
+    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+    while (prefix > 0 && ((prefix < a.size() && IsContinuation(a[prefix])) ||
+                          (prefix < b.size() && IsContinuation(b[prefix])))) {
+        --prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    while (suffix > 0 &&
+           (IsContinuation(a[a.size() - suffix]) || IsContinuation(b[b.size() - suffix]))) {
+        --suffix;
+    }
+    // The characters in between: where each begins, and each as one number to compare.
+    struct Characters {
+        std::vector<std::size_t> at;
+        std::vector<std::uint32_t> code;
+    };
+    const auto split = [](const std::string& text, std::size_t from, std::size_t to) {
+        Characters characters;
+        for (std::size_t i = from; i < to;) {
+            std::uint32_t code = static_cast<unsigned char>(text[i]);
+            characters.at.push_back(i);
+            for (++i; i < to && IsContinuation(text[i]); ++i) {
+                code = code << 8 | static_cast<unsigned char>(text[i]);
+            }
+            characters.code.push_back(code);
+        }
+        characters.at.push_back(to);
+        return characters;
+    };
+    const Characters ca = split(a, prefix, a.size() - suffix);
+    const Characters cb = split(b, prefix, b.size() - suffix);
+    const std::size_t m = ca.code.size(), n = cb.code.size();
     const auto mark = [](std::vector<TextMark>& marks, std::size_t begin, std::size_t end) {
         if (begin == end) return;
         if (!marks.empty() && marks.back().end == begin) {
@@ -62,38 +79,37 @@ void MarkDifferences(PreviewLine& line) {
     };
     constexpr std::size_t kMostCells = 1 << 20;  // a table of at most a million cells
     if (m == 0 || n == 0 || m * n > kMostCells) {
-        mark(line.beforeMarks, sa[prefix], sa[prefix + m]);
-        mark(line.afterMarks, sb[prefix], sb[prefix + n]);
+        mark(line.beforeMarks, ca.at.front(), ca.at.back());
+        mark(line.afterMarks, cb.at.front(), cb.at.back());
         return;
     }
-    // Longest common subsequence of the middle parts, then walked from the start.
+    // The longest common subsequence of the two middles, then walked from their start.
     std::vector<std::uint32_t> table((m + 1) * (n + 1), 0);
     const auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& {
         return table[i * (n + 1) + j];
     };
     for (std::size_t i = m; i-- > 0;) {
         for (std::size_t j = n; j-- > 0;) {
-            cell(i, j) = same(prefix + i, prefix + j) ? cell(i + 1, j + 1) + 1
-                                                      : std::max(cell(i + 1, j), cell(i, j + 1));
+            cell(i, j) = ca.code[i] == cb.code[j] ? cell(i + 1, j + 1) + 1
+                                                  : std::max(cell(i + 1, j), cell(i, j + 1));
         }
     }
     std::size_t i = 0, j = 0;
     while (i < m || j < n) {
-        if (i < m && j < n && same(prefix + i, prefix + j)) {
+        if (i < m && j < n && ca.code[i] == cb.code[j]) {
             ++i;
             ++j;
         } else if (j == n || (i < m && cell(i + 1, j) >= cell(i, j + 1))) {
-            mark(line.beforeMarks, sa[prefix + i], sa[prefix + i + 1]);
+            mark(line.beforeMarks, ca.at[i], ca.at[i + 1]);
             ++i;
         } else {
-            mark(line.afterMarks, sb[prefix + j], sb[prefix + j + 1]);
+            mark(line.afterMarks, cb.at[j], cb.at[j + 1]);
             ++j;
         }
     }
 }
 
-std::string AroundChange(const std::string& text, std::vector<TextMark>& marks, std::size_t anchor,
-                         std::size_t around) {
+std::string AroundChange(const std::string& text, std::size_t anchor, std::size_t around) {
     const auto back = [&](std::size_t from, std::size_t characters) {
         while (from > 0 && characters > 0) {
             --from;
@@ -111,24 +127,12 @@ std::string AroundChange(const std::string& text, std::vector<TextMark>& marks, 
     };
     anchor = std::min(anchor, text.size());
     const std::size_t from = back(anchor, around);
-    // The marks of the first 2 * around characters from the anchor, and around after them.
-    const std::size_t reach = forward(anchor, 2 * around);
-    std::size_t lastEnd = anchor;
-    for (const TextMark& m : marks) {
-        if (m.begin < reach) lastEnd = std::max(lastEnd, std::min(m.end, reach));
-    }
-    const std::size_t to = forward(lastEnd, around);
+    const std::size_t to = forward(anchor, 3 * around);
+    if (from == 0 && to == text.size()) return text;
     const std::string ellipsis = u8"…";
     std::string shown = from > 0 ? ellipsis : std::string();
-    const std::size_t shift = shown.size();
     shown.append(text, from, to - from);
     if (to < text.size()) shown += ellipsis;
-    std::vector<TextMark> kept;
-    for (const TextMark& m : marks) {
-        if (m.begin >= to) break;
-        kept.push_back({m.begin - from + shift, std::min(m.end, to) - from + shift});
-    }
-    marks = std::move(kept);
     return shown;
 }
 
@@ -175,14 +179,19 @@ void ChangedLines::Keep(PreviewLine line) {
         ++notKept_;
         return;
     }
-    MarkDifferences(line);
-    // Both are cut from the same place: the first change of either, after the text they
-    // share.
-    std::size_t anchor = line.before.size() + line.after.size();
-    if (!line.beforeMarks.empty()) anchor = line.beforeMarks.front().begin;
-    if (!line.afterMarks.empty()) anchor = std::min(anchor, line.afterMarks.front().begin);
-    line.before = AroundChange(line.before, line.beforeMarks, anchor, limits_.charactersAround);
-    line.after = AroundChange(line.after, line.afterMarks, anchor, limits_.charactersAround);
+    // Both are cut alike: around where they begin to differ, after the text they share. The
+    // marks are found when a line is shown (MarkDifferences): a preview keeps many lines and
+    // shows a few.
+    std::size_t anchor = 0;
+    const std::string& a = line.before;
+    const std::string& b = line.after;
+    while (anchor < a.size() && anchor < b.size() && a[anchor] == b[anchor]) ++anchor;
+    while (anchor > 0 && ((anchor < a.size() && IsContinuation(a[anchor])) ||
+                          (anchor < b.size() && IsContinuation(b[anchor])))) {
+        --anchor;
+    }
+    line.before = AroundChange(line.before, anchor, limits_.charactersAround);
+    line.after = AroundChange(line.after, anchor, limits_.charactersAround);
     lines_.push_back(std::move(line));
     ++keptInAll_;
 }

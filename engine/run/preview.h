@@ -30,6 +30,7 @@ struct PreviewLine {
     std::uint64_t number = 0;
     std::string before, after;
     std::vector<TextMark> beforeMarks, afterMarks;
+    bool marked = false;  // the marks are found (MarkDifferences)
 };
 
 struct PreviewFile {
@@ -65,14 +66,13 @@ class ChangedLines {
     std::vector<std::string> removed_, added_;
 };
 
-// Marks the characters of each line that the other lacks (a longest common subsequence of
-// characters; one stretch each where the lines are too long for that).
+// Marks the characters of each text of a line that the other lacks (a longest common
+// subsequence of characters; one stretch each where the texts are too long for that).
 void MarkDifferences(PreviewLine& line);
-// A stretch of text from `around` characters before anchor (where the first change of the
-// line is) to `around` after the marks within twice that, cut at character boundaries, with
-// "…" where it was cut; the marks move with it, and those past the stretch go.
-std::string AroundChange(const std::string& text, std::vector<TextMark>& marks, std::size_t anchor,
-                         std::size_t around);
+// A stretch of text from `around` characters before anchor (where the line begins to differ
+// from its other text) to 3 * around after it, cut at character boundaries, with "…" where it
+// was cut.
+std::string AroundChange(const std::string& text, std::size_t anchor, std::size_t around);
 
 // What a preview reports as it goes; called on the preview's own thread.
 struct PreviewSink {

@@ -244,7 +244,7 @@ TEST(Preview, TheMarksAreWhatWasReplacedAndWhatTookItsPlace) {
 
 TEST(Preview, ALongLineIsCutAroundItsChangeWithItsMarks) {
     ChangedLines changed(PreviewLimits{});
-    const std::string head(400, 'a'), tail(400, 'b');
+    const std::string head(400, 'a'), tail(600, 'b');
     changed.Take(DiffLine::HunkHeader, "@@ -7,1 +7,1 @@");
     changed.Take(DiffLine::Removed, "-" + head + u8"旧公司" + tail);
     changed.Take(DiffLine::Added, "+" + head + u8"新公司" + tail);
@@ -252,11 +252,12 @@ TEST(Preview, ALongLineIsCutAroundItsChangeWithItsMarks) {
     std::int64_t notKept = 0;
     changed.FinishFile(lines, notKept);
     ASSERT_EQ(lines.size(), 1u);
-    const PreviewLine& line = lines[0];
+    PreviewLine& line = lines[0];
     EXPECT_EQ(line.number, 7u);
-    const std::string a150(150, 'a'), b148(148, 'b');
-    EXPECT_EQ(Marked(line.before, line.beforeMarks), u8"…" + a150 + u8"[旧]公司" + b148 + u8"…");
-    EXPECT_EQ(Marked(line.after, line.afterMarks), u8"…" + a150 + u8"[新]公司" + b148 + u8"…");
+    MarkDifferences(line);
+    const std::string a150(150, 'a'), b447(447, 'b');
+    EXPECT_EQ(Marked(line.before, line.beforeMarks), u8"…" + a150 + u8"[旧]公司" + b447 + u8"…");
+    EXPECT_EQ(Marked(line.after, line.afterMarks), u8"…" + a150 + u8"[新]公司" + b447 + u8"…");
 }
 
 TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {
