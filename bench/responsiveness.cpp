@@ -78,6 +78,7 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(5);
     }
     const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    Sleep(200);  // the title of the end is set right after the button is greyed
     wchar_t title[256] = L"";
     GetWindowTextW(results, title, 256);
     char shown[512] = "";

@@ -40,6 +40,13 @@ void TakeArrivedRows() {
     }
     if (results.rows.size() > first)
         AddFileRows(results.files, results.rows, first, results.ticked);
+    // The timer's message waits while rows keep arriving (a timer comes last in the queue):
+    // the progress is shown from here too.
+    static DWORD lastShown = 0;
+    if (results.filling && GetTickCount() - lastShown >= 150) {
+        lastShown = GetTickCount();
+        ShowTitle();
+    }
 }
 
 void JoinWorker() {
