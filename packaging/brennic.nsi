@@ -79,6 +79,11 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  ; The menus and the entry go first, the folder last: once it is gone, so is the rest.
+  DeleteRegKey HKCU "${FOLDER_KEY}"
+  DeleteRegKey HKCU "${BACKGROUND_KEY}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  Delete "$SMPROGRAMS\${SHORTCUT}.lnk"
   ; Only what setup made: a file the user put into the folder keeps it, and the folder.
   Delete "$INSTDIR\brennic.exe"
   Delete "$INSTDIR\brennic-cli.exe"
@@ -87,8 +92,4 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$LOCALAPPDATA\Programs"  ; only when empty: setup may have made it
-  Delete "$SMPROGRAMS\${SHORTCUT}.lnk"
-  DeleteRegKey HKCU "${FOLDER_KEY}"
-  DeleteRegKey HKCU "${BACKGROUND_KEY}"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

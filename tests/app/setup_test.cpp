@@ -135,8 +135,20 @@ void ExpectInstalled(const char* when) {
     EXPECT_GT(Number(kUninstallKey, L"EstimatedSize"), 100u) << when << ": in KiB";
 }
 
-TEST(Setup, InstallsRegistersOpensFromTheRightClickAndUninstallsCleanly) {
-    CoInitialize(nullptr);
+// Whatever happens in the test, the tests' prefix is left without the program.
+class Setup : public ::testing::Test {
+  protected:
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override {
+        if (Exists(InstallFolder() + L"\\uninstall.exe")) {
+            RunAndWait(L"\"" + InstallFolder() + L"\\uninstall.exe\" /S");
+            for (int i = 0; i < 500 && Exists(InstallFolder()); ++i) Sleep(20);
+        }
+        CoUninitialize();
+    }
+};
+
+TEST_F(Setup, InstallsRegistersOpensFromTheRightClickAndUninstallsCleanly) {
     ASSERT_TRUE(Exists(SetupPath())) << Utf8FromWide(SetupPath());
     ASSERT_FALSE(Exists(InstallFolder())) << "installed already in the tests' prefix";
     ASSERT_EQ(RunAndWait(L"\"" + SetupPath() + L"\" /S"), 0);
@@ -164,15 +176,19 @@ TEST(Setup, InstallsRegistersOpensFromTheRightClickAndUninstallsCleanly) {
     ASSERT_EQ(RunAndWait(L"\"" + SetupPath() + L"\" /S"), 0);
     ExpectInstalled("second setup");
 
-    // The uninstaller hands over to a copy of itself, which removes the folder: wait for it.
+    // The uninstaller hands over to a copy of itself, which works on after the first has
+    // ended: wait until everything is gone, ten seconds at most.
     ASSERT_EQ(RunAndWait(L"\"" + InstallFolder() + L"\\uninstall.exe\" /S"), 0);
-    for (int i = 0; i < 500 && Exists(InstallFolder()); ++i) Sleep(20);
+    const auto anyLeft = [] {
+        return Exists(InstallFolder()) || Exists(Shortcut()) || KeyExists(kFolderKey) ||
+               KeyExists(kBackgroundKey) || KeyExists(kUninstallKey);
+    };
+    for (int i = 0; i < 500 && anyLeft(); ++i) Sleep(20);
     EXPECT_FALSE(Exists(InstallFolder()));
     EXPECT_FALSE(Exists(Shortcut()));
     EXPECT_FALSE(KeyExists(kFolderKey));
     EXPECT_FALSE(KeyExists(kBackgroundKey));
     EXPECT_FALSE(KeyExists(kUninstallKey));
-    CoUninitialize();
 }
 
 }  // namespace
