@@ -13,6 +13,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,40 @@ class TempTree {
         SetFileAttributesW(Wide(relative).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 #else
         (void)relative;  // POSIX has no hidden attribute; a leading dot is just a name
+#endif
+    }
+    // A file's last-write time, to the resolution the file system keeps; -1 without one.
+    std::int64_t ModifiedTime(const std::string& relative) const {
+#if defined(_WIN32)
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(Wide(relative).c_str(), GetFileExInfoStandard, &data)) return -1;
+        return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+#else
+        struct stat info;
+        if (stat(Path(relative).c_str(), &info) != 0) return -1;
+        return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+    }
+    // Sets a file's last-write time a year back, so that any write shows.
+    void MakeOld(const std::string& relative) const {
+#if defined(_WIN32)
+        HANDLE file = CreateFileW(Wide(relative).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER old;
+        old.LowPart = now.dwLowDateTime;
+        old.HighPart = now.dwHighDateTime;
+        old.QuadPart -= 365ULL * 24 * 3600 * 10000000;
+        const FILETIME time = {old.LowPart, old.HighPart};
+        const bool set = SetFileTime(file, nullptr, nullptr, &time) != FALSE;
+        CloseHandle(file);
+        ASSERT_TRUE(set) << relative;
+#else
+        struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 365 * 24 * 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(relative).c_str(), times, 0), 0) << relative;
 #endif
     }
     // Count of entries in a folder, to see that no temporary file was left behind.

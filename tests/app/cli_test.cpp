@@ -13,20 +13,6 @@
 
 namespace {
 
-// A file's last-write time, to the resolution the file system keeps.
-std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
-#if defined(_WIN32)
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(tree.Wide(relative).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-           data.ftLastWriteTime.dwLowDateTime;
-#else
-    struct stat info;
-    if (stat(tree.Path(relative).c_str(), &info) != 0) return -1;
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-#endif
-}
-
 TEST(Cli, ReplacesInATreeAndEndsWithTheSummaryLine) {
     TempTree tree;
     tree.File("a.txt", "old old");
@@ -72,7 +58,7 @@ TEST(Cli, ADryRunTouchesNothingAndPrintsTheSummaryOfTheRealRun) {
     for (const auto& file : files) tree.File(file.first, file.second);
     tree.MakeReadOnly("ro.txt");
     std::vector<std::int64_t> times;
-    for (const auto& file : files) times.push_back(ModifiedTime(tree, file.first));
+    for (const auto& file : files) times.push_back(tree.ModifiedTime(file.first));
 #if !defined(_WIN32)
     usleep(20000);  // so that a write would show in the time stamps
 #else
@@ -83,7 +69,7 @@ TEST(Cli, ADryRunTouchesNothingAndPrintsTheSummaryOfTheRealRun) {
     const Outcome dry = RunCli("-n " + FolderArgument(tree) + " \"*.txt\" old new", &errors);
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(tree.Read(files[i].first), files[i].second) << files[i].first;
-        EXPECT_EQ(ModifiedTime(tree, files[i].first), times[i]) << files[i].first;
+        EXPECT_EQ(tree.ModifiedTime(files[i].first), times[i]) << files[i].first;
     }
     EXPECT_EQ(tree.EntryCount(""), 3) << "no temporary file";
     EXPECT_NE(errors.find("dry run"), std::string::npos) << errors;

@@ -3,11 +3,6 @@
 // tree with nested .git, .svn and node_modules, hidden and dotted names, spaces and Chinese.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -176,62 +171,26 @@ TEST(FileRules, ListNamesEachFileThatHoldsAMatchWithItsPlacesBeforeTheSummary) {
     }
 }
 
-// A file's last-write time, to the resolution the file system keeps.
-std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
-#if defined(_WIN32)
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(tree.Wide(relative).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-           data.ftLastWriteTime.dwLowDateTime;
-#else
-    struct stat info;
-    if (stat(tree.Path(relative).c_str(), &info) != 0) return -1;
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-#endif
-}
-
-// Sets a file's last-write time a year back, so that any write shows.
-void MakeOld(const TempTree& tree, const std::string& relative) {
-#if defined(_WIN32)
-    HANDLE file = CreateFileW(tree.Wide(relative).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER old;
-    old.LowPart = now.dwLowDateTime;
-    old.HighPart = now.dwHighDateTime;
-    old.QuadPart -= 365ULL * 24 * 3600 * 10000000;
-    FILETIME time = {old.LowPart, old.HighPart};
-    const bool set = SetFileTime(file, nullptr, nullptr, &time) != FALSE;
-    CloseHandle(file);
-    ASSERT_TRUE(set);
-#else
-    struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 365 * 24 * 3600, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(relative).c_str(), times, 0), 0);
-#endif
-}
-
 TEST(FileRules, OnlyChangedLeavesTheTimeStampsOfFilesWithoutAMatch) {
     for (const bool onlyChanged : {true, false}) {
         TempTree tree;
         tree.File("match.txt", "hello");
         tree.File("other.txt", "nothing here");
-        MakeOld(tree, "match.txt");
-        MakeOld(tree, "other.txt");
-        const std::int64_t before = ModifiedTime(tree, "other.txt");
-        const std::int64_t matchBefore = ModifiedTime(tree, "match.txt");
+        tree.MakeOld("match.txt");
+        tree.MakeOld("other.txt");
+        const std::int64_t before = tree.ModifiedTime("other.txt");
+        const std::int64_t matchBefore = tree.ModifiedTime("match.txt");
         const Outcome o = RunCli(std::string(onlyChanged ? "--only-changed " : "") +
                                  FolderArgument(tree) + " \"*.txt\" hello HELLO");
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(LastLine(o.out), Printed(BuildSummaryText(1, 1, 1)));
         EXPECT_EQ(tree.Read("match.txt"), "HELLO");
         EXPECT_EQ(tree.Read("other.txt"), "nothing here");
-        EXPECT_NE(ModifiedTime(tree, "match.txt"), matchBefore);
+        EXPECT_NE(tree.ModifiedTime("match.txt"), matchBefore);
         if (onlyChanged) {
-            EXPECT_EQ(ModifiedTime(tree, "other.txt"), before) << "not written";
+            EXPECT_EQ(tree.ModifiedTime("other.txt"), before) << "not written";
         } else {
-            EXPECT_NE(ModifiedTime(tree, "other.txt"), before) << "written back, as always";
+            EXPECT_NE(tree.ModifiedTime("other.txt"), before) << "written back, as always";
         }
     }
 }

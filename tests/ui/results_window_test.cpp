@@ -72,21 +72,6 @@ bool WaitUntilFilled(int milliseconds = 20000) {
     return false;
 }
 
-std::int64_t ModifiedTime(const TempTree& tree, const std::string& relative) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(tree.Wide(relative).c_str(), GetFileExInfoStandard, &data)) return -1;
-    return (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-           data.ftLastWriteTime.dwLowDateTime;
-}
-
-void MakeOld(const TempTree& tree, const std::string& relative) {
-    HANDLE file = CreateFileW(tree.Wide(relative).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    FILETIME old = {0x12345678, 0x01D00000};  // 2014
-    SetFileTime(file, nullptr, nullptr, &old);
-    CloseHandle(file);
-}
-
 class Results : public Window {
   protected:
     void TearDown() override {
@@ -121,8 +106,8 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     tree.File("utf8.txt", text);
     tree.File("sub/le.txt", "\xFF\xFE" + le);
     tree.File("none.txt", "nothing");
-    MakeOld(tree, "utf8.txt");
-    const std::int64_t utf8Time = ModifiedTime(tree, "utf8.txt");
+    tree.MakeOld("utf8.txt");
+    const std::int64_t utf8Time = tree.ModifiedTime("utf8.txt");
     WriteControlUtf8(kTbp, tree.Root());
     WriteControlUtf8(kTbt1, u8"旧公司");
     WriteControlUtf8(kTbt2, u8"新公司");
@@ -172,7 +157,7 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     ASSERT_TRUE(SpellInAnsiCodePage(u8"第一行\r\n这是新公司的网站\r\n没有\r\n", gbkAfter));
     EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter);
     EXPECT_EQ(tree.Read("utf8.txt"), text);
-    EXPECT_EQ(ModifiedTime(tree, "utf8.txt"), utf8Time) << "not written at all";
+    EXPECT_EQ(tree.ModifiedTime("utf8.txt"), utf8Time) << "not written at all";
     EXPECT_EQ(tree.Read("sub/le.txt"), "\xFF\xFE" + le + le);
     EXPECT_EQ(CellText(files, ItemNamed(L"gbk.txt"), 4), L"已替换");
     EXPECT_EQ(CellText(files, ItemNamed(L"sub\\le.txt"), 4), L"预览后已被修改，未替换");
