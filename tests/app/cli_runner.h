@@ -89,7 +89,12 @@ inline Outcome RunCli(const std::string& arguments, std::string* errors = nullpt
         const int status = pclose(pipe);
 #if defined(_WIN32)
         outcome.status = status;
-        if ((status == 9009 || status == -1) && outcome.out.empty()) continue;
+        if ((status == 9009 || status == -1) && outcome.out.empty()) {
+            // Seen in runs right after another Wine session ended: the tries are spread out
+            // so that a passing state of Wine's server is not met three times in a row.
+            Sleep(attempt == 0 ? 200 : 1000);
+            continue;
+        }
 #else
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
