@@ -111,7 +111,8 @@ void ReplaceChosen() {
     ReplaceChosenFiles(results.inputs, chosen, MainWindowDisplay());
     SetFileReport(nullptr);
     NoteRunKeptBackupsIn(RunStartFolder(results.inputs));
-    if (!IsWindow(results.window)) return;  // closed while it ran
+    if (!MainWindowHandle()) DropLastRunBackups();  // the main window closed during the run
+    if (!IsWindow(results.window)) return;          // closed while it ran
     for (std::size_t i = 0; i < chosenRows.size(); ++i) {
         ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
         row.outcome = L"已替换";
