@@ -205,6 +205,34 @@ TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawTh
     EXPECT_EQ(FilesReplaced(), 1);
 }
 
+TEST(Preview, AHostilePatternLeavesItsFileAsARowWithItsReasonAndEmptyMatchesAreShown) {
+    TempTree tree;
+    tree.File("runaway.txt", std::string(40000, 'a') + "b\n");
+    tree.File("lines.txt", "one\ntwo\n");
+    RunInputs inputs;
+    inputs.folder = tree.Root();
+    inputs.pattern = "*.txt";
+    inputs.matchMode = MatchMode::Unicode;
+    inputs.options.regex = true;
+    inputs.pairs = {{"(a|aa)+$", "x"}, {"^", "> "}};
+    std::map<std::string, PreviewFile> shown;
+    PreviewSink sink;
+    sink.OnFile = [&](PreviewFile&& file) {
+        shown[file.finding.path.substr(tree.Root().size())] = std::move(file);
+    };
+    ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished);
+    ASSERT_EQ(shown.count("runaway.txt"), 1u);
+    EXPECT_EQ(shown["runaway.txt"].finding.problem, FileProblem::PatternTooSlow);
+    EXPECT_FALSE(shown["runaway.txt"].finding.replaced);
+    ASSERT_EQ(shown.count("lines.txt"), 1u);
+    std::vector<std::string> lines;
+    for (const PreviewLine& line : shown["lines.txt"].lines) {
+        lines.push_back(std::to_string(line.number) + " " + line.before + " > " + line.after);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"1 one > > one", "2 two > > two"}));
+    EXPECT_EQ(tree.Read("lines.txt"), "one\ntwo\n") << "a preview writes nothing";
+}
+
 // The marked parts of a line, as "[...]" around each.
 std::string Marked(const std::string& text, const std::vector<TextMark>& marks) {
     std::string shown;

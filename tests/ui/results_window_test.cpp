@@ -37,19 +37,6 @@ bool IsTickedRow(int item) {
     return ListView_GetCheckState(ResultsControl(kResultsFiles), item) != FALSE;
 }
 
-void ClickResultsButton(int id) {
-    RECT rect;
-    GetWindowRect(ResultsControl(id), &rect);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    Pump(30);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
-    Pump(100);
-}
-
 // Selects a row and presses Space on it, which ticks or unticks it.
 void ToggleWithSpace(int item) {
     HWND files = ResultsControl(kResultsFiles);
@@ -146,7 +133,7 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     tree.File("sub/le.txt", "\xFF\xFE" + le + le);  // edited after the preview
     SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
     SummaryBoxCloser summaries;
-    ClickResultsButton(kReplaceChosen);
+    ClickWithMouse(ResultsControl(kReplaceChosen));
     const std::vector<std::string> asked = confirm.Texts();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], u8"将在 2 个文件中替换 2 处。");

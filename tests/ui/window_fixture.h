@@ -54,10 +54,10 @@ inline void PressKey(WORD key, bool shift = false) {
     Pump(80);
 }
 
-// A real mouse click in the middle of a control.
-inline void ClickWithMouse(ControlId id) {
+// A real mouse click in the middle of a control (of any window).
+inline void ClickWithMouse(HWND control) {
     RECT rect;
-    GetWindowRect(ControlHandle(id), &rect);
+    GetWindowRect(control, &rect);
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     Pump(30);
     INPUT inputs[2] = {};
@@ -66,6 +66,9 @@ inline void ClickWithMouse(ControlId id) {
     inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, inputs, sizeof(INPUT));
     Pump(100);
+}
+inline void ClickWithMouse(ControlId id) {
+    ClickWithMouse(ControlHandle(id));
 }
 
 inline std::wstring WideText(HWND window) {
