@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "required_literal.h"
 
 struct PatternOptions {
     bool regex = false;       // the find text is a regular expression, the replacement a template
@@ -55,6 +58,8 @@ class Pattern {
     // The longest lookbehind, in characters (\b counts 1): how much text before a search's
     // start it may read.
     std::size_t MaxLookbehind() const;
+    // The text every match holds, when it can be told (a single find text only).
+    const std::optional<RequiredLiteral>& requiredLiteral() const { return required_; }
 
     struct Compiled;  // the PCRE2 codes of both widths
     const Compiled& compiled() const { return *compiled_; }
@@ -62,6 +67,7 @@ class Pattern {
   private:
     explicit Pattern(std::unique_ptr<Compiled> compiled);
     std::unique_ptr<Compiled> compiled_;
+    std::optional<RequiredLiteral> required_;
 };
 
 enum class SearchResult {

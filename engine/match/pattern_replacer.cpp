@@ -84,6 +84,19 @@ PatternReplacer::PatternReplacer(const Pattern& pattern,
     } else {
         search16_ = std::make_unique<PatternSearch<std::uint16_t>>(pattern_);
     }
+    UseRequiredLiteral(true);
+}
+
+void PatternReplacer::UseRequiredLiteral(bool use) {
+    prefilter8_.reset();
+    prefilter16_.reset();
+    const std::optional<RequiredLiteral>& literal = pattern_.requiredLiteral();
+    if (!use || !literal) return;
+    if (units_ == TextUnits::Utf8) {
+        prefilter8_ = std::make_unique<LiteralPrefilter<char>>(*literal);
+    } else {
+        prefilter16_ = std::make_unique<LiteralPrefilter<std::uint16_t>>(*literal);
+    }
 }
 
 PatternReplacer::~PatternReplacer() = default;
@@ -123,10 +136,11 @@ void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output)
     consumed_ += got;
     if (rawUsed_ >= textStart_) {
         if (units_ == TextUnits::Utf8) {
-            Search(*search8_, raw_.data() + textStart_, CompleteUtf8End(last) - textStart_, last);
+            Search(*search8_, prefilter8_.get(), raw_.data() + textStart_,
+                   CompleteUtf8End(last) - textStart_, last);
         } else {
             DecodeWide(last);
-            Search(*search16_, wide_.get(), wideUnits_, last);
+            Search(*search16_, prefilter16_.get(), wide_.get(), wideUnits_, last);
         }
     }
     if (failure_ != StreamFailure::None) return;
@@ -141,15 +155,35 @@ void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output)
 }
 
 template <typename Unit>
-void PatternReplacer::Search(PatternSearch<Unit>& search, const Unit* subject, std::size_t end,
-                             bool last) {
+void PatternReplacer::Search(PatternSearch<Unit>& search, LiteralPrefilter<Unit>* prefilter,
+                             const Unit* subject, std::size_t end, bool last) {
+    if (prefilter) prefilter->Forget();  // the window has moved since the last call
     for (;;) {
         if (searchFrom_ > end || (searchFrom_ == end && !last)) return;
         if ((++searches_ & 31) == 0 && TimeIsUp()) return GiveUp(StreamFailure::PatternTooSlow);
+        std::size_t horizon = end;
+        // Every match holds the required literal (and so is never empty): the search skips
+        // to where a match around its next place may begin, and stops a little past it.
+        if (prefilter && !retryNonEmpty_) {
+            const auto next = prefilter->Next(subject, searchFrom_, end);
+            searchFrom_ = std::max(searchFrom_, next.from);
+            if (next.found) {
+                if (next.until < end) {
+                    horizon = std::max(CharacterStartBefore(subject, searchFrom_, next.until),
+                                       searchFrom_ + 1);
+                }
+            } else if (last) {
+                searchFrom_ = end + 1;  // no match in the rest
+                return;
+            } else if (end - searchFrom_ <= chunk_) {
+                return;  // a match here would need the literal from the next chunk
+            }
+            // Else the text that may begin a match is long (a long line): searched as it
+            // stands, so that the window does not grow.
+        }
         // A slice of the window, cut at a character; a partial match in it is then tried
         // alone against the whole window.
-        std::size_t horizon = end;
-        if (end - searchFrom_ > kSlice) {
+        if (horizon - searchFrom_ > kSlice) {
             horizon = std::max(CharacterStartBefore(subject, searchFrom_, searchFrom_ + kSlice),
                                searchFrom_ + 1);
         }

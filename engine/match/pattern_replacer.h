@@ -16,6 +16,7 @@
 
 #include "chunk_replacer.h"
 #include "gathered_output.h"
+#include "literal_prefilter.h"
 #include "pattern.h"
 #include "replacement_template.h"
 
@@ -58,13 +59,18 @@ class PatternReplacer : public ChunkReplacer {
     std::uint64_t settled() const override { return windowOffset_; }
     bool readsAnsi() const override { return units_ == TextUnits::Ansi; }
 
+    // Whether a pattern's required literal is searched for first (on unless turned off): the
+    // results are the same either way, only the time differs.
+    void UseRequiredLiteral(bool use);
+
     // How long a file may take: this much, and one second more per kBytesPerSecond read.
     static constexpr std::chrono::seconds kTimeBase{3};
     static constexpr std::uint64_t kBytesPerSecond = 4u << 20;
 
   private:
     template <typename Unit>
-    void Search(PatternSearch<Unit>& search, const Unit* subject, std::size_t end, bool last);
+    void Search(PatternSearch<Unit>& search, LiteralPrefilter<Unit>* prefilter, const Unit* subject,
+                std::size_t end, bool last);
     template <typename Unit>
     void Replace(const PatternSearch<Unit>& search);
     void DecodeWide(bool last);
@@ -88,6 +94,8 @@ class PatternReplacer : public ChunkReplacer {
     const std::size_t context_;  // units kept before the search's start
     std::unique_ptr<PatternSearch<char>> search8_;
     std::unique_ptr<PatternSearch<std::uint16_t>> search16_;
+    std::unique_ptr<LiteralPrefilter<char>> prefilter8_;
+    std::unique_ptr<LiteralPrefilter<std::uint16_t>> prefilter16_;
 
     std::string raw_;                 // the window: the file's own bytes
     std::size_t rawUsed_ = 0;         // bytes of raw_ that hold the stream

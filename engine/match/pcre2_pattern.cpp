@@ -251,7 +251,13 @@ std::unique_ptr<Pattern> Pattern::Compile(std::string_view findUtf8, const Patte
         error.position = 1;
         return nullptr;
     }
-    return std::unique_ptr<Pattern>(new Pattern(std::move(compiled)));
+    // A pattern PCRE2 tries only at line starts (.* first) answers differently next to bytes
+    // that begin no character depending on where a search began: never skipped into.
+    std::uint32_t firstType = 0;
+    Pcre2<char>::Info(compiled->utf8.get(), PCRE2_INFO_FIRSTCODETYPE, &firstType);
+    std::unique_ptr<Pattern> pattern(new Pattern(std::move(compiled)));
+    if (firstType != 2) pattern->required_ = RequiredLiteral::Read(text, options.ignoreCase);
+    return pattern;
 }
 
 namespace {

@@ -19,13 +19,25 @@
 // library per match, which keeps dense matches cheap. Inputs that still make many false starts
 // (long runs of the same bytes) switch it to Boyer-Moore for good, which keeps the search
 // linear.
-class Finder {
+//
+// kFoldCase: fold holds, for each needle byte, 0x20 where the byte is an ASCII letter that may
+// stand in either case (the needle has it in lower case) and 0 elsewhere; a haystack byte then
+// matches when it equals the needle's byte after that bit is set. The UTF-16 spelling of a
+// text folds the same way, at the low byte of each letter's unit. A folding finder compares
+// every start whole and never switches to Boyer-Moore: its needles are a few dozen bytes.
+template <bool kFoldCase>
+class BasicFinder {
   public:
-    explicit Finder(std::string_view needle) : needle_(needle) {
+    explicit BasicFinder(std::string_view needle, std::string_view fold = {})
+        : needle_(needle), fold_(fold) {
         ChoosePair();
 #if defined(__SSE2__)
         first_ = _mm_set1_epi8(needle_.empty() ? 0 : needle_[firstAt_]);
         second_ = _mm_set1_epi8(needle_.empty() ? 0 : needle_[secondAt_]);
+        if constexpr (kFoldCase) {
+            firstFold_ = _mm_set1_epi8(needle_.empty() ? 0 : fold_[firstAt_]);
+            secondFold_ = _mm_set1_epi8(needle_.empty() ? 0 : fold_[secondAt_]);
+        }
 #endif
     }
 
@@ -44,7 +56,7 @@ class Finder {
         const char* base = haystack.data();
         const char* last = base + (haystack.size() - n);  // the last place a match may begin
         const char* p = base + from;
-        if (n == 1) {
+        if (n == 1 && !kFoldCase) {
             const void* hit = std::memchr(p, needle_[0], static_cast<std::size_t>(last - p) + 1);
             return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base)
                        : std::string_view::npos;
@@ -54,14 +66,18 @@ class Finder {
 #if defined(__SSE2__)
             // Sixteen places p .. p + 15, all at or before last, so every load stays inside.
             for (; last - p >= 15; p += 16) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + firstAt_));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + secondAt_));
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + firstAt_));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + secondAt_));
+                if constexpr (kFoldCase) {
+                    a = _mm_or_si128(a, firstFold_);
+                    b = _mm_or_si128(b, secondFold_);
+                }
                 auto both = static_cast<unsigned>(_mm_movemask_epi8(
                     _mm_and_si128(_mm_cmpeq_epi8(a, first_), _mm_cmpeq_epi8(b, second_))));
                 while (both != 0) {
                     const char* at = p + __builtin_ctz(both);
                     if (Equal(at)) return static_cast<std::size_t>(at - base);
-                    if (++falseStarts > kFalseStartsBeforeSwitch) {
+                    if (!kFoldCase && ++falseStarts > kFalseStartsBeforeSwitch) {
                         slowInput_ = true;
                         p = at;
                         return FindSlowly(base, haystack.size(), p);
@@ -71,8 +87,8 @@ class Finder {
             }
 #endif
             for (; p <= last; ++p) {
-                if (p[firstAt_] == needle_[firstAt_] && p[secondAt_] == needle_[secondAt_] &&
-                    Equal(p)) {
+                if (ByteAt(p, firstAt_) == needle_[firstAt_] &&
+                    ByteAt(p, secondAt_) == needle_[secondAt_] && Equal(p)) {
                     return static_cast<std::size_t>(p - base);
                 }
             }
@@ -105,10 +121,21 @@ class Finder {
         return hit == end ? std::string_view::npos : static_cast<std::size_t>(hit - base);
     }
 
+    char ByteAt(const char* at, std::size_t i) const {
+        if constexpr (kFoldCase) return static_cast<char>(at[i] | fold_[i]);
+        return at[i];
+    }
+
     // The whole needle at at. Short needles by a few overlapping word compares, inline.
     bool Equal(const char* at) const {
         const char* needle = needle_.data();
         const std::size_t n = needle_.size();
+        if constexpr (kFoldCase) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (ByteAt(at, i) != needle[i]) return false;
+            }
+            return true;
+        }
         if (n >= 8 && n <= 16) {
             return Load<std::uint64_t>(at) == Load<std::uint64_t>(needle) &&
                    Load<std::uint64_t>(at + n - 8) == Load<std::uint64_t>(needle + n - 8);
@@ -132,8 +159,9 @@ class Finder {
 
     // How common a byte is in the text people replace in: letters and spaces, the lead bytes
     // of Chinese in UTF-8 (E4 to E9) and the bytes of Chinese in GBK are met most; UTF-8
-    // continuation bytes spread over 64 values; control bytes are rare.
+    // continuation bytes spread over 64 values; other control bytes are rare.
     static int Commonness(unsigned char b) {
+        if (b == 0) return 7;  // a needle with NULs is UTF-16, and so is the text: half NULs
         if (b == ' ' || (b >= 'a' && b <= 'z')) return 6;
         if (b >= 0xE4 && b <= 0xE9) return 5;
         if (b >= 0xA1 && b <= 0xFE) return 4;
@@ -169,10 +197,14 @@ class Finder {
 
     static constexpr int kFalseStartsBeforeSwitch = 256;
     std::string_view needle_;
+    std::string_view fold_;
     std::size_t firstAt_ = 0, secondAt_ = 0;
 #if defined(__SSE2__)
     __m128i first_, second_;
+    __m128i firstFold_, secondFold_;
 #endif
     bool slowInput_ = false;
     std::optional<std::boyer_moore_searcher<std::string_view::const_iterator>> searcher_;
 };
+
+using Finder = BasicFinder<false>;

@@ -227,13 +227,31 @@ const Case kPatterns[] = {
     {"ab", "W", {false, false, true}},      // whole words
     {"公司", "W", {false, false, true}},    // Han letters are word characters
     {"(?i)é|x", "!", {true, false, true}},  // all three together
+    // Patterns that hold a text every match must have: searched for that text first.
+    {"旧(公司)", "新$1", {true}},        // the text across a group
+    {"(\\p{Han})公司", "[$1]", {true}},  // one character of a class before it
+    {"(\\w+) ab", "$1", {true}},         // any length of a class before it
+    {"ab+", "<$0>", {true}},             // a quantifier on its last character
+    {"a+bc?", "<$0>", {true}},           // and on its first
+    {"(?<=a)bc", "[$0]", {true}},        // after a lookbehind
+    {"\\bcab\\b", "W", {true}},          // between word breaks
+    {"\\S*ab", "-", {true}},             // any length of anything but spaces
+    {"\\sab\\s", "_", {true}},           // a line end may stand before and after
+    {"x?ab\\d*", "<$0>", {true}},        // optional parts around it
+    {"(?:a|b)cab", "!", {true}},         // an alternation before it
+    {"ab", "W", {false, true}},          // ignore case, ASCII
+    {"kab", "W", {false, true}},         // k also matches the Kelvin sign
+    {"σab", "W", {false, true}},         // a cased letter beyond ASCII
+    {"é司", "W", {false, true}},         // and a caseless one after it
+    {"c?ab", "W", {true, true, true}},   // ignore case and whole words
+    {"cab", "W", {false, false, true}},  // whole words
 };
 
 // Random text from characters that matter here, with bytes that begin no character mixed in.
 std::string RandomText(std::mt19937& random, TextUnits kind, std::size_t characters) {
-    static const char* const kPieces[] = {"a", "b", "c",  "x",  " ",  "\n", "\r\n", "\r",
-                                          "_", "1", "公", "司", "旧", "é",  "É",    "σ",
-                                          "Σ", "ς", "Ａ", "ａ", "😀",  "ab", "cab"};
+    static const char* const kPieces[] = {
+        "a", "b", "c", "x", " ",  "\n", "\r\n", "\r", "_",   "1",  "公", "司", "旧",          "é",
+        "É", "σ", "Σ", "ς", "Ａ", "ａ", "😀",    "ab", "cab", "AB", "K",  "k",  "\xE2\x84\xAA"};
     std::string text;
     for (std::size_t i = 0; i < characters; ++i) {
         if (random() % 40 == 0) {
@@ -264,7 +282,9 @@ TEST(PatternReplacer, StreamedEqualsOnePieceInEveryEncoding) {
         ASSERT_TRUE(pattern);
         for (const TextUnits kind : kinds) {
             for (int round = 0; round < 12; ++round) {
-                std::string text = RandomText(random, kind, 1 + random() % 60);
+                // Short texts for chunk edges everywhere, long ones for many places a
+                // required text is found and skipped to.
+                std::string text = RandomText(random, kind, 1 + random() % (round < 8 ? 60 : 600));
                 std::size_t skip = 0;
                 if (kind == TextUnits::Utf16Le) text.insert(0, "\xFF\xFE"), skip = 2;
                 if (kind == TextUnits::Utf16Be) text.insert(0, "\xFE\xFF"), skip = 2;
@@ -273,16 +293,63 @@ TEST(PatternReplacer, StreamedEqualsOnePieceInEveryEncoding) {
                 const Result expected =
                     ReferenceFor(*pattern, c.replacement, c.options, kind, text, skip);
                 for (const std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(64)}) {
-                    PatternReplacer replacer =
-                        Replacer(*pattern, c.replacement, c.options, kind, skip, chunk);
-                    const Result got = Stream(replacer, text, &random, chunk);
-                    ASSERT_EQ(got.output, expected.output)
-                        << c.find << " kind " << static_cast<int>(kind) << " chunk " << chunk;
-                    ASSERT_EQ(got.places, expected.places) << c.find;
+                    for (const bool literalFirst : {true, false}) {
+                        PatternReplacer replacer =
+                            Replacer(*pattern, c.replacement, c.options, kind, skip, chunk);
+                        replacer.UseRequiredLiteral(literalFirst);
+                        const Result got = Stream(replacer, text, &random, chunk);
+                        ASSERT_EQ(got.output, expected.output)
+                            << c.find << " kind " << static_cast<int>(kind) << " chunk " << chunk
+                            << " literal first " << literalFirst;
+                        ASSERT_EQ(got.places, expected.places) << c.find;
+                    }
                 }
             }
         }
     }
+}
+
+// Files of megabytes in chunks of the real size: lines of words with the required text now
+// and then, and one line of 2 MiB without a line end, where the text a match may begin in
+// before the required one is longer than a chunk. Searched with and without it first.
+TEST(PatternReplacer, RequiredLiteralInLargeFilesGivesTheSameResult) {
+    std::mt19937 random(29);
+    const char* const words[] = {"alpha", "beta", "gamma", "公司", "needle", "x1"};
+    std::string text;
+    for (int line = 0; line < 20000; ++line) {
+        for (int w = 0; w < 8; ++w) text += std::string(words[random() % 6]) + " ";
+        text += "\n";
+    }
+    for (int w = 0; w < 300000; ++w) text += words[random() % 3];  // no space, no needle
+    text += " needle\n";
+    const Case cases[] = {{"(\\w+) needle", "<$1>", {true}},
+                          {"ne+dle", "N", {true}},
+                          {"NEEDLE", "N", {false, true}},
+                          {"(\\p{Han})司 ", "[$1]", {true}}};
+    for (const Case& c : cases) {
+        const auto pattern = Compile(c.find, c.options);
+        ASSERT_TRUE(pattern && pattern->requiredLiteral()) << c.find;
+        Result results[2];
+        for (const bool literalFirst : {true, false}) {
+            PatternReplacer replacer = Replacer(*pattern, c.replacement, c.options, TextUnits::Utf8,
+                                                0, PatternReplacer::kDefaultChunk);
+            replacer.UseRequiredLiteral(literalFirst);
+            results[literalFirst] = Stream(replacer, text, nullptr, PatternReplacer::kDefaultChunk);
+            EXPECT_EQ(results[literalFirst].failure, StreamFailure::None)
+                << c.find << " literal first " << literalFirst;
+        }
+        EXPECT_GT(results[0].places, 0) << c.find;
+        EXPECT_EQ(results[1].places, results[0].places) << c.find;
+        EXPECT_TRUE(results[1].output == results[0].output) << c.find;
+    }
+    // Without a place to skip to, PCRE2 tries (\w+)needle at every letter of the long line, to
+    // its end: more than the file's time. From the required text, no match can begin there.
+    const auto glued = Compile("(\\w+)needle", {true});
+    PatternReplacer replacer =
+        Replacer(*glued, "x", {true}, TextUnits::Utf8, 0, PatternReplacer::kDefaultChunk);
+    const Result ended = Stream(replacer, text, nullptr, PatternReplacer::kDefaultChunk);
+    EXPECT_EQ(ended.failure, StreamFailure::None);
+    EXPECT_EQ(ended.places, 0);
 }
 
 // Several pairs as one pattern of alternatives (grouped by first character once there are
