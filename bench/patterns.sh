@@ -7,6 +7,8 @@
 #   bash bench/patterns.sh [WORKDIR]     (default: build/bench/corpora)
 #   BRENNIC_BENCH_ROUNDS=5               rounds per case (default 5)
 #   BRENNIC_BENCH_CASES="needle-e ..."   only these cases
+#   BRENNIC_BENCH_BEFORE=path/brennic-cli another build timed in the same rounds (/before)
+#   BRENNIC_BENCH_NO_PERL=1              leave perl out (it takes longest)
 #
 # biggbk is the 512 MiB ASCII corpus with one GBK word (旧公司) in its first line: for the
 # pattern options it is a GBK file, decoded to UTF-16 as it streams by.
@@ -51,10 +53,12 @@ word-group|biggbk|-e	(\w+) needle	needle $1|(\w+) needle	needle $1|s/(\w+) needl
 utf8-group|utf8|-e	旧(公司)	新$1|旧(公司)	新$1|s/旧(公司)/新$1/g
 utf8-han|utf8|-e	(\p{Han})公司	[$1]|(\p{Han})公司	[$1]|s/(\p{Han})公司/[$1]/g
 gbk-group|gbk|-e	旧(公司)	新$1|||
+no-literal|biggbk|-e	\d{4}-\d{2}	x|\d{4}-\d{2}	x|s/\d{4}-\d{2}/x/g
 LIST
 }
 
-printf '%-11s %-8s %9s %9s %9s %9s %8s %8s %8s\n' case corpus floor brennic sd perl /floor /sd /perl
+before=${BRENNIC_BENCH_BEFORE:-}
+printf '%-11s %-8s %9s %9s %9s %9s %8s %8s %8s %8s\n' case corpus floor brennic sd perl /floor /sd /perl /before
 while IFS='|' read -r name corpus brennic_args sd_args perl_program; do
   if [ -n "${BRENNIC_BENCH_CASES:-}" ] && [[ " $BRENNIC_BENCH_CASES " != *" $name "* ]]; then
     continue
@@ -65,23 +69,26 @@ while IFS='|' read -r name corpus brennic_args sd_args perl_program; do
   for round in $(seq "$rounds"); do
     restore "$corpus"; floor=$(seconds "$copy_floor" "$work/$corpus.run" '*.txt')
     restore "$corpus"; mine=$(seconds "$cli" "${bargs[@]:0:1}" "$work/$corpus.run" '*.txt' "${bargs[@]:1}")
-    sdt=0; perlt=0
+    sdt=0; perlt=0; beforet=0
+    if [ -n "$before" ]; then
+      restore "$corpus"; beforet=$(seconds "$before" "${bargs[@]:0:1}" "$work/$corpus.run" '*.txt' "${bargs[@]:1}")
+    fi
     if [ -n "$sd_args" ]; then
       restore "$corpus"; sdt=$(seconds sd "${sargs[@]}" $(files "$work/$corpus.run"))
     fi
-    if [ -n "$perl_program" ]; then
+    if [ -n "$perl_program" ] && [ -z "${BRENNIC_BENCH_NO_PERL:-}" ]; then
       restore "$corpus"
       perlt=$(seconds perl -CSD -Mutf8 -pi -e "$perl_program" $(files "$work/$corpus.run"))
     fi
-    ratios+=("$floor $mine $sdt $perlt")
+    ratios+=("$floor $mine $sdt $perlt $beforet")
   done
   printf '%s\n' "${ratios[@]}" | python3 -c "
 import statistics, sys
 rows = [list(map(float, line.split())) for line in sys.stdin]
 med = lambda xs: statistics.median(xs)
-floor, mine, sd, perl = (med([r[i] for r in rows]) for i in range(4))
+floor, mine, sd, perl, before = (med([r[i] for r in rows]) for i in range(5))
 per = lambda i: med([r[1] / r[i] for r in rows]) if all(r[i] > 0 for r in rows) else float('nan')
-print('%-11s %-8s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %7.2fx' % ('$name', '$corpus', floor, mine, sd, perl, per(0), per(2), per(3)))
+print('%-11s %-8s %9.3f %9.3f %9.3f %9.3f %7.2fx %7.2fx %7.2fx %7.2fx' % ('$name', '$corpus', floor, mine, sd, perl, per(0), per(2), per(3), per(4)))
 "
   # The result must be right, not only fast: brennic's output equals sd's (or perl's).
   restore "$corpus"; "$cli" "${bargs[@]:0:1}" "$work/$corpus.run" '*.txt' "${bargs[@]:1}" >/dev/null 2>&1 || true

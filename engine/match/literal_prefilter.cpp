@@ -76,37 +76,49 @@ bool MayHoldUnit(const CharacterSet& set, std::uint16_t unit) {
 
 }  // namespace
 
-template <typename Unit>
-LiteralPrefilter<Unit>::LiteralPrefilter(const RequiredLiteral& literal) : literal_(literal) {
-    bool folds = false;
-    for (std::size_t i = 0; i < literal_.characters.size(); ++i) {
-        AppendUnits(needle_, fold_, literal_.characters[i], literal_.eitherCase[i],
-                    static_cast<Unit*>(nullptr));
-        folds = folds || literal_.eitherCase[i];
-    }
-    needleUnits_ = needle_.size() / sizeof(Unit);
-    const std::size_t perCharacter = UnitsPerCharacter(static_cast<Unit*>(nullptr));
-    // Two characters more: what an assertion at the match's end looks at ($, \b, (?!…)).
-    tailUnits_ = literal_.mostAfter == kUnbounded || literal_.mostAfter > kUnboundedTail
-                     ? kUnboundedTail
-                     : (literal_.mostAfter + 2) * perCharacter;
-    if (folds) {
+SpelledLiteral::SpelledLiteral(std::string needle, std::string fold)
+    : needle_(std::move(needle)), fold_(std::move(fold)) {
+    if (fold_.find_first_not_of('\0') != std::string::npos) {
         folding_.emplace(needle_, fold_);
     } else {
         exact_.emplace(needle_);
     }
 }
 
-template <typename Unit>
-std::size_t LiteralPrefilter<Unit>::FindLiteral(const Unit* subject, std::size_t from,
-                                                std::size_t end) {
-    const std::string_view haystack(reinterpret_cast<const char*>(subject), end * sizeof(Unit));
-    for (std::size_t at = from * sizeof(Unit);;) {
+std::size_t SpelledLiteral::Find(const char* units, std::size_t from, std::size_t end,
+                                 std::size_t unitSize) {
+    const std::string_view haystack(units, end * unitSize);
+    for (std::size_t at = from * unitSize;;) {
         const std::size_t hit = exact_ ? exact_->Find(haystack, at) : folding_->Find(haystack, at);
         if (hit == std::string_view::npos) return hit;
-        if (hit % sizeof(Unit) == 0) return hit / sizeof(Unit);
+        if (hit % unitSize == 0) return hit / unitSize;
         at = hit + 1;  // across two units
     }
+}
+
+namespace {
+
+template <typename Unit>
+SpelledLiteral Spell(const RequiredLiteral& literal) {
+    std::string needle, fold;
+    for (std::size_t i = 0; i < literal.characters.size(); ++i) {
+        AppendUnits(needle, fold, literal.characters[i], literal.eitherCase[i],
+                    static_cast<Unit*>(nullptr));
+    }
+    return SpelledLiteral(std::move(needle), std::move(fold));
+}
+
+}  // namespace
+
+template <typename Unit>
+LiteralPrefilter<Unit>::LiteralPrefilter(const RequiredLiteral& literal)
+    : literal_(literal), spelled_(Spell<Unit>(literal)) {
+    needleUnits_ = spelled_.bytes() / sizeof(Unit);
+    const std::size_t perCharacter = UnitsPerCharacter(static_cast<Unit*>(nullptr));
+    // Two characters more: what an assertion at the match's end looks at ($, \b, (?!…)).
+    tailUnits_ = literal_.mostAfter == kUnbounded || literal_.mostAfter > kUnboundedTail
+                     ? kUnboundedTail
+                     : (literal_.mostAfter + 2) * perCharacter;
 }
 
 // A match that holds the literal at at (or later) begins at or after this.
@@ -145,7 +157,8 @@ typename LiteralPrefilter<Unit>::Candidate LiteralPrefilter<Unit>::Next(const Un
         return candidate;
     }
     Candidate candidate;
-    const std::size_t at = FindLiteral(subject, from, end);
+    const std::size_t at =
+        spelled_.Find(reinterpret_cast<const char*>(subject), from, end, sizeof(Unit));
     if (at == std::string_view::npos) {
         // The literal may yet begin in its length's last units, cut by the window's end.
         const std::size_t cut = end - from >= needleUnits_ ? end - (needleUnits_ - 1) : from;

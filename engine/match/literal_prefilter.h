@@ -11,6 +11,25 @@
 #include "byte_finder.h"
 #include "required_literal.h"
 
+// A literal spelled in some units (its bytes, and the finder's case bits by byte), found in
+// a window of such units.
+class SpelledLiteral {
+  public:
+    SpelledLiteral(std::string needle, std::string fold);
+    SpelledLiteral(const SpelledLiteral&) = delete;
+    SpelledLiteral& operator=(const SpelledLiteral&) = delete;
+
+    // The first place at or after unit from in units[0, end) of unitSize bytes each; npos
+    // when there is none.
+    std::size_t Find(const char* units, std::size_t from, std::size_t end, std::size_t unitSize);
+    std::size_t bytes() const { return needle_.size(); }
+
+  private:
+    std::string needle_, fold_;
+    std::optional<Finder> exact_;
+    std::optional<BasicFinder<true>> folding_;
+};
+
 template <typename Unit>
 class LiteralPrefilter {
   public:
@@ -29,17 +48,13 @@ class LiteralPrefilter {
     void Forget() { remembered_ = false; }
 
   private:
-    std::size_t FindLiteral(const Unit* subject, std::size_t from, std::size_t end);
     std::size_t EarliestStart(const Unit* subject, std::size_t from, std::size_t at,
                               std::size_t end) const;
 
     RequiredLiteral literal_;
-    std::string needle_;  // the literal's units, as bytes
-    std::string fold_;    // the finder's case bits, by byte
+    SpelledLiteral spelled_;
     std::size_t needleUnits_ = 0;
     std::size_t tailUnits_ = 0;  // units a match may take after the literal, with a margin
-    std::optional<Finder> exact_;
-    std::optional<BasicFinder<true>> folding_;
     // The last answer: a search that goes on in the same window from a place between its
     // from and the literal gets it again without a second look.
     bool remembered_ = false;

@@ -90,6 +90,7 @@ PatternReplacer::PatternReplacer(const Pattern& pattern,
 void PatternReplacer::UseRequiredLiteral(bool use) {
     prefilter8_.reset();
     prefilter16_.reset();
+    ansiLiteral_.reset();
     const std::optional<RequiredLiteral>& literal = pattern_.requiredLiteral();
     if (!use || !literal) return;
     if (units_ == TextUnits::Utf8) {
@@ -97,6 +98,7 @@ void PatternReplacer::UseRequiredLiteral(bool use) {
     } else {
         prefilter16_ = std::make_unique<LiteralPrefilter<std::uint16_t>>(*literal);
     }
+    if (units_ == TextUnits::Ansi) PrepareAnsiLiteral(*literal);
 }
 
 PatternReplacer::~PatternReplacer() = default;
@@ -139,8 +141,12 @@ void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output)
             Search(*search8_, prefilter8_.get(), raw_.data() + textStart_,
                    CompleteUtf8End(last) - textStart_, last);
         } else {
-            DecodeWide(last);
-            Search(*search16_, prefilter16_.get(), wide_.get(), wideUnits_, last);
+            if (units_ == TextUnits::Ansi) {
+                ConsumeAnsi(last);
+            } else {
+                DecodeWide(last, rawUsed_);
+                Search(*search16_, prefilter16_.get(), wide_.get(), wideUnits_, last);
+            }
         }
     }
     if (failure_ != StreamFailure::None) return;
@@ -345,3 +351,8 @@ void PatternReplacer::GiveUp(StreamFailure failure) {
     failure_ = failure;
     out_.Stop();
 }
+
+// The ANSI path searches what it decoded around each place of the literal.
+template void PatternReplacer::Search<std::uint16_t>(PatternSearch<std::uint16_t>&,
+                                                     LiteralPrefilter<std::uint16_t>*,
+                                                     const std::uint16_t*, std::size_t, bool);

@@ -73,7 +73,16 @@ class PatternReplacer : public ChunkReplacer {
                 std::size_t end, bool last);
     template <typename Unit>
     void Replace(const PatternSearch<Unit>& search);
-    void DecodeWide(bool last);
+    void DecodeWide(bool last, std::size_t limit);
+    void ConsumeAnsi(bool last);
+    void PrepareAnsiLiteral(const RequiredLiteral& literal);
+    std::size_t SkipToCandidate(std::size_t& startByte);
+    std::size_t PendingReach(std::size_t& step);
+    std::size_t FindAnsiLiteral(std::size_t known, std::size_t from) const;
+    std::size_t EarliestAnsiStart(std::size_t place, std::size_t floor) const;
+    std::size_t AnsiTail() const;
+    void DropUndecodedTo(std::size_t cut);
+    std::size_t UnitOf(std::size_t rawIndex) const;
     void ReserveWide(std::size_t more);
     std::size_t CompleteUtf8End(bool last) const;
     std::size_t ByteOf(std::size_t unit) const;
@@ -96,6 +105,7 @@ class PatternReplacer : public ChunkReplacer {
     std::unique_ptr<PatternSearch<std::uint16_t>> search16_;
     std::unique_ptr<LiteralPrefilter<char>> prefilter8_;
     std::unique_ptr<LiteralPrefilter<std::uint16_t>> prefilter16_;
+    std::unique_ptr<SpelledLiteral> ansiLiteral_;  // ANSI: the literal in the file's bytes
 
     std::string raw_;                 // the window: the file's own bytes
     std::size_t rawUsed_ = 0;         // bytes of raw_ that hold the stream

@@ -33,17 +33,19 @@ void PatternReplacer::ReserveWide(std::size_t more) {
     wideCapacity_ = capacity;
 }
 
-void PatternReplacer::DecodeWide(bool last) {
+// ANSI text is decoded up to limit (a lead byte there waits for its trail byte), UTF-16 all.
+void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
     ReserveWide(rawUsed_ - decoded_);  // at most one unit per byte
     std::uint16_t* wide = wide_.get();
     std::size_t units = wideUnits_;
     std::size_t i = decoded_;
     if (units_ == TextUnits::Ansi) {
-        while (i < rawUsed_) {
+        const bool atEnd = last && limit == rawUsed_;
+        while (i < limit) {
             const unsigned char byte = raw[i];
             // A lead byte at the window's end waits for its trail byte.
-            if (IsAnsiLeadByte(byte) && i + 1 == rawUsed_ && !last) break;
+            if (IsAnsiLeadByte(byte) && i + 1 == limit && !atEnd) break;
             if ((units & 63) == 0) {
                 blockAt_.push_back(static_cast<std::uint32_t>(i));
                 twoBytes_.push_back(0);
@@ -51,7 +53,7 @@ void PatternReplacer::DecodeWide(bool last) {
             if (byte < 0x80) {  // most text: one byte, one unit
 #if defined(__SSE2__)
                 // Sixteen ASCII bytes at once, within one block of 64 units.
-                if (i + 16 <= rawUsed_ && (units & 63) <= 48) {
+                if (i + 16 <= limit && (units & 63) <= 48) {
                     const __m128i bytes =
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
                     if (_mm_movemask_epi8(bytes) == 0) {
@@ -71,7 +73,7 @@ void PatternReplacer::DecodeWide(bool last) {
                 continue;
             }
             std::uint16_t unit;
-            if (IsAnsiLeadByte(byte) && i + 1 < rawUsed_ && IsAnsiTrailByte(raw[i + 1])) {
+            if (IsAnsiLeadByte(byte) && i + 1 < limit && IsAnsiTrailByte(raw[i + 1])) {
                 unit = ansiTable_[byte << 8 | raw[i + 1]];
                 twoBytes_.back() |= std::uint64_t{1} << (units & 63);
                 i += 2;

@@ -228,30 +228,33 @@ const Case kPatterns[] = {
     {"公司", "W", {false, false, true}},    // Han letters are word characters
     {"(?i)é|x", "!", {true, false, true}},  // all three together
     // Patterns that hold a text every match must have: searched for that text first.
-    {"旧(公司)", "新$1", {true}},        // the text across a group
-    {"(\\p{Han})公司", "[$1]", {true}},  // one character of a class before it
-    {"(\\w+) ab", "$1", {true}},         // any length of a class before it
-    {"ab+", "<$0>", {true}},             // a quantifier on its last character
-    {"a+bc?", "<$0>", {true}},           // and on its first
-    {"(?<=a)bc", "[$0]", {true}},        // after a lookbehind
-    {"\\bcab\\b", "W", {true}},          // between word breaks
-    {"\\S*ab", "-", {true}},             // any length of anything but spaces
-    {"\\sab\\s", "_", {true}},           // a line end may stand before and after
-    {"x?ab\\d*", "<$0>", {true}},        // optional parts around it
-    {"(?:a|b)cab", "!", {true}},         // an alternation before it
-    {"ab", "W", {false, true}},          // ignore case, ASCII
-    {"kab", "W", {false, true}},         // k also matches the Kelvin sign
-    {"σab", "W", {false, true}},         // a cased letter beyond ASCII
-    {"é司", "W", {false, true}},         // and a caseless one after it
-    {"c?ab", "W", {true, true, true}},   // ignore case and whole words
-    {"cab", "W", {false, false, true}},  // whole words
+    {"旧(公司)", "新$1", {true}},          // the text across a group
+    {"(\\p{Han})公司", "[$1]", {true}},    // one character of a class before it
+    {"(\\w+) ab", "$1", {true}},           // any length of a class before it
+    {"ab+", "<$0>", {true}},               // a quantifier on its last character
+    {"a+bc?", "<$0>", {true}},             // and on its first
+    {"(?<=a)bc", "[$0]", {true}},          // after a lookbehind
+    {"(?<=[^a-c]{5})ab", "[$0]", {true}},  // that reads characters of two GBK bytes
+    {"fx", "!", {}},                       // f is also the second byte of 說 in GBK
+    {"\\bcab\\b", "W", {true}},            // between word breaks
+    {"\\S*ab", "-", {true}},               // any length of anything but spaces
+    {"\\sab\\s", "_", {true}},             // a line end may stand before and after
+    {"x?ab\\d*", "<$0>", {true}},          // optional parts around it
+    {"(?:a|b)cab", "!", {true}},           // an alternation before it
+    {"ab", "W", {false, true}},            // ignore case, ASCII
+    {"kab", "W", {false, true}},           // k also matches the Kelvin sign
+    {"σab", "W", {false, true}},           // a cased letter beyond ASCII
+    {"é司", "W", {false, true}},           // and a caseless one after it
+    {"c?ab", "W", {true, true, true}},     // ignore case and whole words
+    {"cab", "W", {false, false, true}},    // whole words
 };
 
 // Random text from characters that matter here, with bytes that begin no character mixed in.
 std::string RandomText(std::mt19937& random, TextUnits kind, std::size_t characters) {
     static const char* const kPieces[] = {
-        "a", "b", "c", "x", " ",  "\n", "\r\n", "\r", "_",   "1",  "公", "司", "旧",          "é",
-        "É", "σ", "Σ", "ς", "Ａ", "ａ", "😀",    "ab", "cab", "AB", "K",  "k",  "\xE2\x84\xAA"};
+        "a", "b", "c", "x", " ",  "\n", "\r\n", "\r", "_",   "1",  "公", "司", "旧",           "é",
+        "É", "σ", "Σ", "ς", "Ａ", "ａ", "😀",    "ab", "cab", "AB", "K",  "k",  "\xE2\x84\xAA", "說",
+        "f", "x"};
     std::string text;
     for (std::size_t i = 0; i < characters; ++i) {
         if (random() % 40 == 0) {
