@@ -8,30 +8,13 @@
 // and the file is searched as if there were no such text.
 #pragma once
 
-#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Characters that may stand in some part of a match: ASCII one by one, everything beyond ASCII
-// as one. Always a superset of what PCRE2 would take there.
-struct CharacterSet {
-    std::bitset<128> ascii;
-    bool beyondAscii = false;
-
-    bool MayHold(char32_t c) const { return c < 128 ? ascii.test(c) : beyondAscii; }
-    bool All() const { return beyondAscii && ascii.all(); }
-    void AddAll() {
-        ascii.set();
-        beyondAscii = true;
-    }
-    void Add(const CharacterSet& other) {
-        ascii |= other.ascii;
-        beyondAscii = beyondAscii || other.beyondAscii;
-    }
-};
+#include "pattern_classes.h"
 
 struct RequiredLiteral {
     static constexpr std::size_t kUnbounded = ~std::size_t(0);
