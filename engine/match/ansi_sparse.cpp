@@ -100,12 +100,16 @@ void PatternReplacer::ConsumeAnsi(bool last) {
 
 // The first place of the literal at or after from that begins a character (known: a
 // character starts there, at or before from), or npos.
-std::size_t PatternReplacer::FindAnsiLiteral(std::size_t known, std::size_t from) const {
+// runStart: where the run of bytes that can lead a pair before it begins, which tells the
+// characters near it without a second look back.
+std::size_t PatternReplacer::FindAnsiLiteral(std::size_t known, std::size_t from,
+                                             std::size_t& runStart) const {
     const std::string_view bytes(raw_.data(), rawUsed_);
     while (from < rawUsed_) {
         const std::size_t hit = ansiLiteral_->Find(raw_.data(), from, rawUsed_, 1);
         if (hit == std::string_view::npos) return hit;
-        if (AnsiCharacterStartFrom(bytes, known, hit) == hit) return hit;
+        runStart = AnsiLeadRunStart(bytes, known, hit);
+        if (AnsiCharacterStartIn(bytes, runStart, hit) == hit) return hit;
         from = hit + 1;  // inside a character
     }
     return std::string_view::npos;
@@ -143,7 +147,13 @@ std::size_t PatternReplacer::AnsiTail() const {
 std::size_t PatternReplacer::SkipToCandidate(std::size_t& startByte) {
     const std::string_view bytes(raw_.data(), rawUsed_);
     const std::size_t known = decoded_;  // a character starts here
-    const std::size_t at = FindAnsiLiteral(known, known);
+    std::size_t run = rawUsed_;
+    const std::size_t at = FindAnsiLiteral(known, known, run);
+    const auto characterFrom = [&](std::size_t target) {
+        return at != std::string_view::npos && target >= run && target <= at
+                   ? AnsiCharacterStartIn(bytes, run, target)
+                   : AnsiCharacterStartFrom(bytes, known, target);
+    };
     std::size_t limit = rawUsed_;
     std::size_t place;  // where the literal stands, or may yet begin
     if (at != std::string_view::npos) {
@@ -152,14 +162,13 @@ std::size_t PatternReplacer::SkipToCandidate(std::size_t& startByte) {
     } else {
         place = std::max(known, rawUsed_ - std::min(rawUsed_, ansiLiteral_->bytes() - 1));
     }
-    std::size_t start = AnsiCharacterStartFrom(bytes, known, EarliestAnsiStart(place, known));
+    std::size_t start = characterFrom(EarliestAnsiStart(place, known));
     if (start > known && start < rawUsed_ && raw_[start] == '\n' && raw_[start - 1] == '\r') {
         --start;  // never between CR and LF
     }
     // Lookbehind, \b and ^ read characters before the start: two bytes each at most.
     const std::size_t before = 2 * (context_ + 1);
-    const std::size_t keep =
-        start - known > before ? AnsiCharacterStartFrom(bytes, known, start - before) : known;
+    const std::size_t keep = start - known > before ? characterFrom(start - before) : known;
     if (keep > known) DropUndecodedTo(keep);
     startByte = start;
     return limit;
@@ -173,7 +182,8 @@ std::size_t PatternReplacer::SkipToCandidate(std::size_t& startByte) {
 std::size_t PatternReplacer::PendingReach(std::size_t& step) {
     const std::size_t known = ByteOf(searchFrom_);
     const std::size_t length = ansiLiteral_->bytes();
-    const std::size_t at = FindAnsiLiteral(known, known);
+    std::size_t run = 0;
+    const std::size_t at = FindAnsiLiteral(known, known, run);
     std::size_t limit = rawUsed_;
     if (at != std::string_view::npos && at < decoded_) {
         limit = std::min(rawUsed_, at + length + AnsiTail());

@@ -78,7 +78,7 @@ class PatternReplacer : public ChunkReplacer {
     void PrepareAnsiLiteral(const RequiredLiteral& literal);
     std::size_t SkipToCandidate(std::size_t& startByte);
     std::size_t PendingReach(std::size_t& step);
-    std::size_t FindAnsiLiteral(std::size_t known, std::size_t from) const;
+    std::size_t FindAnsiLiteral(std::size_t known, std::size_t from, std::size_t& runStart) const;
     std::size_t EarliestAnsiStart(std::size_t place, std::size_t floor) const;
     std::size_t AnsiTail() const;
     void DropUndecodedTo(std::size_t cut);

@@ -12,6 +12,19 @@
 #include "text_encoding.h"
 #include "utf16_units.h"
 
+namespace {
+
+// The population count without a call into the compiler's library (no POPCNT instruction is
+// assumed of the machine).
+std::size_t BitsSet(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::size_t>((bits * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
+
 // Bytes of a UTF-8 sequence cut by the window's end wait for the next chunk.
 std::size_t PatternReplacer::CompleteUtf8End(bool last) const {
     if (last) return rawUsed_;
@@ -113,5 +126,5 @@ std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
     const std::size_t block = unit >> 6;
     if (block >= blockAt_.size()) return decoded_;  // the end, at a block's edge
     const std::uint64_t before = twoBytes_[block] & ((std::uint64_t{1} << (unit & 63)) - 1);
-    return blockAt_[block] + (unit & 63) + static_cast<std::size_t>(__builtin_popcountll(before));
+    return blockAt_[block] + (unit & 63) + BitsSet(before);
 }

@@ -228,6 +228,17 @@ bool SpellUtf16(std::string_view utf8, bool bigEndian, std::string& bytes) {
 std::size_t AnsiCharacterStartFrom(std::string_view text, std::size_t knownStart,
                                    std::size_t target) {
     if (target <= knownStart) return knownStart;  // inside the character before it
+    return AnsiCharacterStartIn(text, AnsiLeadRunStart(text, knownStart, target), target);
+}
+
+std::size_t AnsiCharacterStartIn(std::string_view text, std::size_t runStart, std::size_t target) {
+    if ((target - runStart) % 2 == 0) return target;
+    // target is the second byte of a pair, unless its byte cannot trail one.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return target < text.size() && IsAnsiTrailByte(bytes[target]) ? target + 1 : target;
+}
+
+std::size_t AnsiLeadRunStart(std::string_view text, std::size_t knownStart, std::size_t target) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t start = target;
 #if defined(__SSE2__)
@@ -254,9 +265,7 @@ std::size_t AnsiCharacterStartFrom(std::string_view text, std::size_t knownStart
         start -= 8;
     }
     while (start > knownStart && IsAnsiLeadByte(bytes[start - 1])) --start;
-    if ((target - start) % 2 == 0) return target;
-    // target is the second byte of a pair, unless its byte cannot trail one.
-    return target < text.size() && IsAnsiTrailByte(bytes[target]) ? target + 1 : target;
+    return start;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

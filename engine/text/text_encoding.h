@@ -49,6 +49,12 @@ inline std::size_t AnsiCharacterLength(std::string_view text, std::size_t index)
 // text that is a line end, a space or the last match, close by.
 std::size_t AnsiCharacterStartFrom(std::string_view bytes, std::size_t knownStart,
                                    std::size_t target);
+// The two halves of it: where the run of bytes that can lead a pair, which ends at target,
+// begins (never before knownStart: a character begins there, and from there they go in
+// pairs); and the first character start at or after a target inside such a run (or at the
+// byte it ends at).
+std::size_t AnsiLeadRunStart(std::string_view bytes, std::size_t knownStart, std::size_t target);
+std::size_t AnsiCharacterStartIn(std::string_view bytes, std::size_t runStart, std::size_t target);
 
 // Tells, chunk by chunk, whether a stream is valid UTF-8 and whether it is plain ASCII. A
 // sequence cut by a chunk edge is completed by the next chunk.
