@@ -176,7 +176,20 @@ bool WriteTemporary(TemporaryFile& temporary, std::string_view bytes) {
     if (!WriteAllAt(temporary.file.get(), bytes.data(), bytes.size(), temporary.written)) {
         return false;
     }
+    const std::uint64_t before = temporary.written;
     temporary.written += bytes.size();
+#if defined(__linux__)
+    // Each 4 MiB written is handed to the disk at once, without waiting for it: otherwise a
+    // large file's pages are all still dirty at the rename, and ext4 writes them out then
+    // (its replace-by-rename flush), after the work instead of beside it.
+    constexpr std::uint64_t kWritebackStep = 4u << 20;
+    if (before / kWritebackStep != temporary.written / kWritebackStep) {
+        const std::uint64_t from = before / kWritebackStep * kWritebackStep;
+        (void)::sync_file_range(temporary.file.get(), static_cast<off_t>(from),
+                                static_cast<off_t>(temporary.written - from),
+                                SYNC_FILE_RANGE_WRITE);
+    }
+#endif
     return true;
 }
 
