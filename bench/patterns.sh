@@ -11,7 +11,8 @@
 #   BRENNIC_BENCH_NO_PERL=1              leave perl out (it takes longest)
 #
 # biggbk is the 512 MiB ASCII corpus with one GBK word (旧公司) in its first line: for the
-# pattern options it is a GBK file, decoded to UTF-16 as it streams by.
+# pattern options it is a GBK file. Its needles follow a letter, so (\w+) needle has no match
+# there; word-words is the same pattern on the words corpus, a match about once per KB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-build/bench/corpora}
@@ -50,6 +51,7 @@ cases() {
 needle-e|biggbk|-e	ne+dle	thread|ne+dle	thread|s/ne+dle/thread/g
 needle-i|biggbk|-i	NEEDLE	thread|-f	i	NEEDLE	thread|s/NEEDLE/thread/gi
 word-group|biggbk|-e	(\w+) needle	needle $1|(\w+) needle	needle $1|s/(\w+) needle/needle $1/g
+word-words|words|-e	(\w+) needle	needle $1|(\w+) needle	needle $1|s/(\w+) needle/needle $1/g
 utf8-group|utf8|-e	旧(公司)	新$1|旧(公司)	新$1|s/旧(公司)/新$1/g
 utf8-han|utf8|-e	(\p{Han})公司	[$1]|(\p{Han})公司	[$1]|s/(\p{Han})公司/[$1]/g
 gbk-group|gbk|-e	旧(公司)	新$1|||
