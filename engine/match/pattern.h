@@ -1,7 +1,8 @@
 // A find text as a pattern: a regular expression (Perl syntax, as PCRE2 has it) or a literal
 // text with ignore case or whole words, compiled once per run for both code unit widths the
 // files need (UTF-8 bytes, UTF-16 units), and searched through one small interface. Every call
-// into PCRE2 is in pcre2_pattern.cpp.
+// into PCRE2 is in pcre2_pattern.cpp (compiling) and pattern_search.cpp (searching), through
+// pcre2_binding.h.
 #pragma once
 
 #include <cstddef>
