@@ -74,8 +74,6 @@ void PatternReplacer::ConsumeAnsi(bool last) {
         Search(*search16_, prefilter16_.get(), wide_.get(), wideUnits_, last);
         return;
     }
-    constexpr std::size_t kFirstStep = 256;
-    std::size_t step = kFirstStep;
     for (;;) {
         std::size_t limit = rawUsed_;
         std::size_t startByte = 0;
@@ -84,10 +82,13 @@ void PatternReplacer::ConsumeAnsi(bool last) {
         // decoded first.
         bool settled = !retryNonEmpty_ && searchFrom_ == wideUnits_;
         if (!settled) {
-            limit = PendingReach(step);
+            limit = PendingReach();
             settled = limit == 0;
         }
-        if (settled) limit = SkipToCandidate(startByte);
+        if (settled) {
+            limit = SkipToCandidate(startByte);
+            pendingStep_ = kFirstPendingStep;
+        }
         DecodeWide(last, limit);
         if (settled) searchFrom_ = std::max(searchFrom_, UnitOf(startByte));
         const bool all = limit == rawUsed_;
@@ -179,7 +180,7 @@ std::size_t PatternReplacer::SkipToCandidate(std::size_t& startByte) {
 // ends at most the tail after it, or a later place that it reaches through text that may
 // stand before the literal. How far to decode so that the search can tell; or, when no match
 // can begin among the decoded units at all, they are settled and 0 is returned.
-std::size_t PatternReplacer::PendingReach(std::size_t& step) {
+std::size_t PatternReplacer::PendingReach() {
     const std::size_t known = ByteOf(searchFrom_);
     const std::size_t length = ansiLiteral_->bytes();
     std::size_t run = 0;
@@ -198,11 +199,11 @@ std::size_t PatternReplacer::PendingReach(std::size_t& step) {
         }
         if (at != std::string_view::npos) limit = std::min(rawUsed_, at + length + AnsiTail());
     }
-    if (limit <= decoded_ || limit - decoded_ < step) {
+    if (limit <= decoded_ || limit - decoded_ < pendingStep_) {
         // No further than the tail: a match that goes on longer is decoded a little at a
         // time, twice as much each time, so it is searched again only a few times.
-        limit = decoded_ + std::min(step, rawUsed_ - decoded_);
-        step *= 2;
+        limit = decoded_ + std::min(pendingStep_, rawUsed_ - decoded_);
+        pendingStep_ = std::min(2 * pendingStep_, kLongestMatch);
     }
     return limit;
 }

@@ -114,6 +114,7 @@ void PatternReplacer::Start() {
     decoded_ = skip_;
     searchFrom_ = 0;
     retryNonEmpty_ = false;
+    pendingStep_ = kFirstPendingStep;
     previousUnit_ = 0;
     places_ = 0;
     std::fill(pairPlaces_.begin(), pairPlaces_.end(), 0);

@@ -77,7 +77,7 @@ class PatternReplacer : public ChunkReplacer {
     void ConsumeAnsi(bool last);
     void PrepareAnsiLiteral(const RequiredLiteral& literal);
     std::size_t SkipToCandidate(std::size_t& startByte);
-    std::size_t PendingReach(std::size_t& step);
+    std::size_t PendingReach();
     std::size_t FindAnsiLiteral(std::size_t known, std::size_t from, std::size_t& runStart) const;
     std::size_t EarliestAnsiStart(std::size_t place, std::size_t floor) const;
     std::size_t AnsiTail() const;
@@ -106,6 +106,11 @@ class PatternReplacer : public ChunkReplacer {
     std::unique_ptr<LiteralPrefilter<char>> prefilter8_;
     std::unique_ptr<LiteralPrefilter<std::uint16_t>> prefilter16_;
     std::unique_ptr<SpelledLiteral> ansiLiteral_;  // ANSI: the literal in the file's bytes
+    // ANSI: how much more to decode for a match still open at the decoded text's end. Doubles
+    // while it stays open, across chunks too, so a long match is searched again only a few
+    // times in all.
+    static constexpr std::size_t kFirstPendingStep = 256;
+    std::size_t pendingStep_ = kFirstPendingStep;
 
     std::string raw_;                 // the window: the file's own bytes
     std::size_t rawUsed_ = 0;         // bytes of raw_ that hold the stream
