@@ -34,20 +34,6 @@ work=$(cd "$work" && pwd)
 
 source bench/corpora.sh  # make_corpora
 
-restore() {  # corpus
-  rm -rf "$work/$1.run"
-  cp -a "$work/$1.pristine" "$work/$1.run"
-  sync
-}
-
-seconds() {  # command...: the wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  python3 -c "print($end - $start)"
-}
-
 # What each corpus replaces, and how brennic-cli is told.
 texts_for() {  # corpus
   mode=()

@@ -1,5 +1,5 @@
-# The generated corpora of the benchmarks, made once in $work (sourced by compare.sh,
-# patterns.sh and pairs.sh): 20,000 small files, 512 MiB and 64 MiB of ASCII words with needle,
+# The generated corpora of the benchmarks, made once in $work, and the two helpers every
+# benchmark times with (sourced by all of them): 20,000 small files, 512 MiB and 64 MiB of ASCII words with needle,
 # 256 MiB of Chinese text in GBK and in UTF-8 with 旧公司 about once per KB, and 512 MiB of
 # words where gamma and lorem come every few words and needle about once per KB.
 make_corpora() {
@@ -73,4 +73,19 @@ for name, encoding in (("gbk", "gbk"), ("utf8", "utf-8")):
         for _ in range((256 << 20) // len(block)):
             out.write(block)
 PY
+}
+
+# A fresh copy of a corpus for one timed command, synced to the disk first.
+restore() {  # corpus
+  rm -rf "$work/$1.run"
+  cp -a "$work/$1.pristine" "$work/$1.run"
+  sync
+}
+
+seconds() {  # command...: prints the wall time of one run
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
 }

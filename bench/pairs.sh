@@ -36,18 +36,6 @@ for count in (100, 1000):
             out.write("%s\t%s\n" % (word, word.upper()))
 PY
 
-restore() {
-  rm -rf "$work/words.run"
-  cp -a "$work/words.pristine" "$work/words.run"
-  sync
-}
-seconds() {  # command...: prints the wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  python3 -c "print($end - $start)"
-}
 # perl: the find texts as one alternation in the pairs' order, the replacement from a hash.
 perl_pairs() {  # pairs file, then files
   local list=$1; shift
@@ -57,10 +45,10 @@ perl_pairs() {  # pairs file, then files
 
 rows=()
 for round in $(seq "$rounds"); do
-  restore; floor=$(seconds "$copy_floor" "$work/words.run" '*.txt')
-  restore; p100=$(seconds "$cli" --pairs "$work/pairs100.txt" "$work/words.run" '*.txt')
-  restore; p1000=$(seconds "$cli" --pairs "$work/pairs1000.txt" "$work/words.run" '*.txt')
-  restore; perl100=$(seconds perl_pairs "$work/pairs100.txt" "$work/words.run/data.txt")
+  restore words; floor=$(seconds "$copy_floor" "$work/words.run" '*.txt')
+  restore words; p100=$(seconds "$cli" --pairs "$work/pairs100.txt" "$work/words.run" '*.txt')
+  restore words; p1000=$(seconds "$cli" --pairs "$work/pairs1000.txt" "$work/words.run" '*.txt')
+  restore words; perl100=$(seconds perl_pairs "$work/pairs100.txt" "$work/words.run/data.txt")
   rows+=("$floor $p100 $p1000 $perl100")
 done
 printf '%s\n' "${rows[@]}" | python3 -c "
@@ -75,9 +63,9 @@ print('1,000 / 100 pairs   %.2fx (goal <= 2)' % med([r[2] / r[1] for r in rows])
 print('rounds %d; per-round 100/floor: %s' % (len(rows), ' '.join('%.2f' % (r[1] / r[0]) for r in rows)))
 "
 # The result must be right, not only fast: brennic's output equals perl's.
-restore; "$cli" --pairs "$work/pairs100.txt" "$work/words.run" '*.txt' >/dev/null
+restore words; "$cli" --pairs "$work/pairs100.txt" "$work/words.run" '*.txt' >/dev/null
 mv "$work/words.run" "$work/words.mine"
-restore; perl_pairs "$work/pairs100.txt" "$work/words.run/data.txt"
+restore words; perl_pairs "$work/pairs100.txt" "$work/words.run/data.txt"
 cmp -s "$work/words.mine/data.txt" "$work/words.run/data.txt" &&
   echo "100 pairs: output equals perl's" || echo "100 pairs: OUTPUTS DIFFER"
 rm -rf "$work/words.mine" "$work/words.run"

@@ -31,19 +31,6 @@ if [ ! -d "$work/biggbk.pristine" ]; then
   { printf '旧公司 ' | iconv -t GBK; cat "$work/big.pristine/data.txt"; } >"$work/biggbk.pristine/data.txt"
 fi
 
-restore() {  # corpus
-  rm -rf "$work/$1.run"
-  cp -a "$work/$1.pristine" "$work/$1.run"
-  sync
-}
-seconds() {  # command...: prints the wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  python3 -c "print($end - $start)"
-}
-
 files() { find "$1" -name '*.txt' -type f; }
 # case: corpus | brennic-cli arguments | sd arguments | perl program (-p, per line)
 cases() {

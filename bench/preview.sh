@@ -19,13 +19,6 @@ work=$(cd "$work" && pwd)
 source bench/corpora.sh
 make_corpora
 
-seconds() {  # command...: prints the wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  python3 -c "print($end - $start)"
-}
 peak() {  # command...: prints the peak resident memory in MiB
   /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | python3 -c "import sys; print('%.0f' % (int(sys.stdin.read()) / 1024))"
 }

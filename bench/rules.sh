@@ -20,28 +20,15 @@ source bench/corpora.sh
 make_corpora
 
 list='*.txt;*.htm;*.html;*.asp;*.php;*.css;*.js;*.xml;*.json;*.md;!*.min.js;!*.bak;!~*;!node_modules\;!backup\'
-restore() {
-  rm -rf "$work/small.run"
-  cp -a "$work/small.pristine" "$work/small.run"
-  sync
-}
-seconds() {  # command...: prints the wall time of one run
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  python3 -c "print($end - $start)"
-}
-
 rows=()
 for round in $(seq "$rounds"); do
   # The order of the two alternates from round to round.
   if [ $((round % 2)) = 1 ]; then
-    restore; one=$(seconds "$cli" "$work/small.run" '*.txt' needle NEEDLE)
-    restore; many=$(seconds "$cli" "$work/small.run" "$list" needle NEEDLE)
+    restore small; one=$(seconds "$cli" "$work/small.run" '*.txt' needle NEEDLE)
+    restore small; many=$(seconds "$cli" "$work/small.run" "$list" needle NEEDLE)
   else
-    restore; many=$(seconds "$cli" "$work/small.run" "$list" needle NEEDLE)
-    restore; one=$(seconds "$cli" "$work/small.run" '*.txt' needle NEEDLE)
+    restore small; many=$(seconds "$cli" "$work/small.run" "$list" needle NEEDLE)
+    restore small; one=$(seconds "$cli" "$work/small.run" '*.txt' needle NEEDLE)
   fi
   rows+=("$one $many")
 done
@@ -54,9 +41,9 @@ print('list / one pattern  %.3fx (goal <= 1.05)' % med([r[1] / r[0] for r in row
 print('rounds %d; per round: %s' % (len(rows), ' '.join('%.3f' % (r[1] / r[0]) for r in rows)))
 "
 # Both treat the same files: the list's output equals the one pattern's.
-restore; "$cli" "$work/small.run" '*.txt' needle NEEDLE >/dev/null
+restore small; "$cli" "$work/small.run" '*.txt' needle NEEDLE >/dev/null
 mv "$work/small.run" "$work/small.one"
-restore; "$cli" "$work/small.run" "$list" needle NEEDLE >/dev/null
+restore small; "$cli" "$work/small.run" "$list" needle NEEDLE >/dev/null
 if diff -rq "$work/small.one" "$work/small.run" >/dev/null; then
   echo "outputs: identical"
 else
