@@ -95,10 +95,12 @@ void PatternReplacer::UseRequiredLiteral(bool use) {
     if (!use || !literal) return;
     if (units_ == TextUnits::Utf8) {
         prefilter8_ = std::make_unique<LiteralPrefilter<char>>(*literal);
-    } else {
-        prefilter16_ = std::make_unique<LiteralPrefilter<std::uint16_t>>(*literal);
+        return;
     }
+    // GBK is searched in its own bytes when the literal has one spelling there; otherwise, as
+    // UTF-16, in the units it is decoded to.
     if (units_ == TextUnits::Ansi) PrepareAnsiLiteral(*literal);
+    if (!ansiLiteral_) prefilter16_ = std::make_unique<LiteralPrefilter<std::uint16_t>>(*literal);
 }
 
 PatternReplacer::~PatternReplacer() = default;
