@@ -8,6 +8,7 @@
 
 #include "cli_arguments.h"
 #include "platform.h"
+#include "problem_text.h"
 #include "run_state.h"
 #include "undo_record.h"
 #include "walker.h"
@@ -102,59 +103,14 @@ void OnPump() {
     }
 }
 
-// Why a file was left as it was, and whether that makes the run incomplete.
-const char* ProblemText(FileProblem problem, bool& incomplete) {
-    incomplete = true;
-    switch (problem) {
-        case FileProblem::ReadOnly:
-            return "read-only";
-        case FileProblem::InUse:
-            return "in use by another program";
-        case FileProblem::HardLinked:
-            return "more than one hard link";
-        case FileProblem::Changed:
-            return "changed by another program during the run";
-        case FileProblem::Unreadable:
-            return "could not be read";
-        case FileProblem::WriteFailed:
-            return "could not be written (disk full, access denied, ...)";
-        case FileProblem::Vanished:
-            incomplete = false;
-            return "gone before it could be read (or a link to nothing)";
-        case FileProblem::NotAFile:
-            incomplete = false;
-            return "not a regular file";
-        case FileProblem::ReplacementUnspellable:
-            return "the replacement cannot be written in GBK, the file's encoding";
-        case FileProblem::AmbiguousEncoding:
-            return "reads as UTF-8 and as GBK, and holds the text in both spellings";
-        case FileProblem::PatternTooSlow:
-            return "the pattern takes too long in this file";
-        case FileProblem::MatchTooLong:
-            return "a match would run longer than 16 MiB";
-        case FileProblem::RunInput:
-            incomplete = false;
-            return "the pairs file of this run: left as it is";
-        case FileProblem::ChangedSincePreview:
-            return "changed since the preview: not replaced";
-        case FileProblem::NotBackedUp:
-            incomplete = false;
-            return "rewritten, but undo will not cover it (no room left for its old version, or "
-                   "no second name for it there)";
-        case FileProblem::None:
-            break;
-    }
-    incomplete = false;
-    return "";
-}
-
-void OnFileLeftAsItWas(const Text& path, FileProblem problem) {
+void OnFileLeftAsItWas(const Text& path, FileProblem problem, const FileFailure& failure) {
     bool incomplete = false;
-    const char* reason = ProblemText(problem, incomplete);
+    const Text reason = LeftReason(problem, failure, incomplete);
     if (incomplete) ++filesLeftAsTheyWere;
     if (quiet) return;
     ClearProgress();
-    std::fprintf(stderr, "brennic-cli: %s: %s\n", NarrowFromUtf8(path.c_str()).c_str(), reason);
+    std::fprintf(stderr, "brennic-cli: %s: %s\n", NarrowFromUtf8(path.c_str()).c_str(),
+                 NarrowFromUtf8(reason.c_str()).c_str());
 }
 
 // Colour codes of a terminal: on Windows the console must be asked to read them.
@@ -206,9 +162,11 @@ DiffOutput DiffPrinter(bool colour) {
 // --undo FOLDER: puts back what the last run with --backup changed there.
 int Undo(const Text& folder) {
     const Text runFolder = StartFolderOf(BuildStartPath(folder, Text()));
-    const UndoOutcome outcome = UndoLastRun(runFolder, [](const Text& path, const char* why) {
+    const UndoOutcome outcome = UndoLastRun(runFolder, [](const Text& path, const char* why,
+                                                          const FileFailure& failure) {
+        const Text reason = failure.step == FileStep::None ? Text(why) : FailureText(failure);
         std::fprintf(stderr, "brennic-cli: %s: left as it is: %s\n",
-                     NarrowFromUtf8(path.c_str()).c_str(), why);
+                     NarrowFromUtf8(path.c_str()).c_str(), NarrowFromUtf8(reason.c_str()).c_str());
     });
     if (!outcome.found) {
         std::fprintf(stderr, "brennic-cli: no run to undo under %s\n",

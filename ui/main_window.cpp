@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform.h"
+#include "problem_words.h"
 #include "results_window.h"
 #include "walker.h"
 
@@ -225,6 +226,17 @@ RunDisplay MainWindowDisplay() {
     return display;
 }
 
+RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left) {
+    SetFileReport([&left](const Text& path, FileProblem problem, const FileFailure& failure) {
+        left.push_back({path, problem, failure});
+    });
+    RunDisplay display = MainWindowDisplay();
+    display.ShowSummary = [&left, show = display.ShowSummary](const Text& text, const Text& title) {
+        show(TextJoin({text, Utf8FromWide(FilesLeftText(left))}), title);
+    };
+    return display;
+}
+
 void OnStartClicked() {
     StopPreview();                // a preview and a run never overlap
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
@@ -232,7 +244,9 @@ void OnStartClicked() {
     if (!ReadRunInputs(inputs)) return;
     DropLastRunBackups();
     SetKeepBackups(true);
-    StartReplacement(inputs, MainWindowDisplay());
+    std::vector<FileLeft> left;
+    StartReplacement(inputs, DisplayNamingFilesLeft(left));
+    SetFileReport(nullptr);
     NoteRunKeptBackupsIn(RunStartFolder(inputs));
     if (!windowAlive) DropLastRunBackups();  // closed during the run
 }

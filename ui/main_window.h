@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "problem_words.h"
 #include "run_state.h"
 
 // The controls, in the order of the layout table (which is also their tab order).
@@ -75,6 +78,9 @@ bool PreTranslateMainWindowMessage(MSG* message);
 // The window's RunDisplay: the timer, the status line, the message box. Once the window is
 // destroyed (closed during a run) every operation does nothing.
 RunDisplay MainWindowDisplay();
+// The same, collecting every file the run reports in left (through SetFileReport, which the
+// caller removes after the run) and naming them in the summary box below the counts.
+RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left);
 
 // The inputs of a run as the window gives them (window_inputs.cpp): false, after a box that
 // says why, when they are refused; nothing has been touched then.

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "platform.h"
+#include "problem_words.h"
 
 namespace {
 
@@ -74,44 +75,6 @@ std::wstring KindName(TextKind kind) {
     return L"";
 }
 
-std::wstring ProblemReason(FileProblem problem) {
-    switch (problem) {
-        case FileProblem::None:
-            return L"";
-        case FileProblem::Vanished:
-            return L"读取前已不存在";
-        case FileProblem::NotAFile:
-            return L"不是普通文件";
-        case FileProblem::Unreadable:
-            return L"无法读取";
-        case FileProblem::InUse:
-            return L"正被其他程序使用";
-        case FileProblem::ReadOnly:
-            return L"只读";
-        case FileProblem::HardLinked:
-            return L"有多个硬链接";
-        case FileProblem::Changed:
-            return L"读取时被其他程序修改";
-        case FileProblem::WriteFailed:
-            return L"无法写入（磁盘已满或拒绝访问）";
-        case FileProblem::ReplacementUnspellable:
-            return L"替换内容无法用此文件的编码表示";
-        case FileProblem::AmbiguousEncoding:
-            return L"可读作 UTF-8 也可读作 GBK，两种写法都含查找内容";
-        case FileProblem::PatternTooSlow:
-            return L"查找内容在此文件中耗时过长";
-        case FileProblem::MatchTooLong:
-            return L"一处匹配超过 16 MiB";
-        case FileProblem::NotBackedUp:
-            return L"已替换，但撤销不包括它";
-        case FileProblem::RunInput:
-            return L"本次运行的输入文件";
-        case FileProblem::ChangedSincePreview:
-            return L"预览后已被修改，未替换";
-    }
-    return L"";
-}
-
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines) {
     files = CreateList(parent, filesId, LVS_EX_CHECKBOXES);
     AddColumn(files, 0, L"文件", 330);
@@ -150,7 +113,7 @@ void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index) {
     const ResultRow& row = rows[static_cast<std::size_t>(index)];
     std::wstring said = row.outcome;
     if (said.empty()) {
-        said = ProblemReason(row.file.finding.problem);
+        said = LeftReason(row.file.finding.problem, row.file.finding.failure);
         if (row.file.finding.kind == TextKind::Binary && said.empty()) {
             said = L"二进制文件：按字节替换可能损坏它";
         }

@@ -20,7 +20,6 @@ struct ResultRow {
 
 // The words of the lists for what was found.
 std::wstring KindName(TextKind kind);
-std::wstring ProblemReason(FileProblem problem);
 
 // Creates both lists as children of parent, with their columns.
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines);

@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "platform.h"
 #include "preview.h"
+#include "problem_words.h"
 #include "results_lists.h"
 #include "results_state.h"
 #include "walker.h"
@@ -102,13 +103,11 @@ void ReplaceChosen() {
                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return;
     }
-    std::vector<std::pair<Text, FileProblem>> left;
-    SetFileReport([&left](const Text& path, FileProblem problem) {
-        left.push_back({path, problem});
-    });
+    std::vector<FileLeft> left;
+    const RunDisplay display = DisplayNamingFilesLeft(left);
     DropLastRunBackups();
     SetKeepBackups(true);
-    ReplaceChosenFiles(results.inputs, chosen, MainWindowDisplay());
+    ReplaceChosenFiles(results.inputs, chosen, display);
     SetFileReport(nullptr);
     NoteRunKeptBackupsIn(RunStartFolder(results.inputs));
     if (!MainWindowHandle()) DropLastRunBackups();  // the main window closed during the run
@@ -116,11 +115,11 @@ void ReplaceChosen() {
     for (std::size_t i = 0; i < chosenRows.size(); ++i) {
         ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
         row.outcome = L"已替换";
-        for (const auto& [path, problem] : left) {
-            if (path == row.file.finding.path && problem != FileProblem::NotBackedUp) {
-                row.outcome = problem == FileProblem::ChangedSincePreview
-                                  ? ProblemReason(problem)
-                                  : L"未替换：" + ProblemReason(problem);
+        for (const FileLeft& file : left) {
+            if (file.path == row.file.finding.path && file.problem != FileProblem::NotBackedUp) {
+                row.outcome = file.problem == FileProblem::ChangedSincePreview
+                                  ? ProblemReason(file.problem)
+                                  : L"未替换：" + LeftReason(file.problem, file.failure);
             }
         }
         ShowRowOutcome(results.files, results.rows, chosenRows[i]);

@@ -5,6 +5,7 @@
 
 #include "main_window.h"
 #include "platform.h"
+#include "problem_words.h"
 #include "undo_record.h"
 
 namespace {
@@ -36,7 +37,10 @@ void OnUndoClicked() {
     if (IsRunUnderway() || !lastRunKept) return;
     std::vector<Text> left;
     const UndoOutcome outcome =
-        UndoLastRun(lastRunFolder, [&](const Text& path, const char*) { left.push_back(path); });
+        UndoLastRun(lastRunFolder, [&](const Text& path, const char*, const FileFailure& failure) {
+            const std::wstring why = FailureWords(failure);
+            left.push_back(why.empty() ? path : TextJoin({path, u8"：", Utf8FromWide(why)}));
+        });
     lastRunKept = false;
     lastRunFolder.clear();
     ShowUndoButtonState();

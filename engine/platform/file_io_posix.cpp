@@ -14,7 +14,11 @@ bool WriteAllAt(int fd, const char* data, std::size_t length, std::uint64_t offs
         const ClosesSeen before = ClosesSoFar();
         const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(offset));
         if (written < 0 && (errno == EINTR || RoomFreedForRetry(before))) continue;
-        if (written <= 0) return false;
+        if (written <= 0) {
+            NoteFileFailure(FileStep::WriteNew,
+                            static_cast<std::uint32_t>(written < 0 ? errno : EIO));
+            return false;
+        }
         data += written;
         offset += static_cast<std::uint64_t>(written);
         length -= static_cast<std::size_t>(written);
@@ -69,9 +73,13 @@ SourceHandle OpenSource(const Text& path, FileProblem& problem) {
     }
     if (!source->file.valid()) {
         if (errno == ENOENT) problem = FileProblem::Vanished;
+        NoteFileFailure(FileStep::Open, static_cast<std::uint32_t>(errno));
         return nullptr;
     }
-    if (::fstat(source->file.get(), &source->info) != 0) return nullptr;
+    if (::fstat(source->file.get(), &source->info) != 0) {
+        NoteFileFailure(FileStep::Open, static_cast<std::uint32_t>(errno));
+        return nullptr;
+    }
     if (!S_ISREG(source->info.st_mode)) {
         problem = FileProblem::NotAFile;
         return nullptr;
@@ -107,7 +115,10 @@ bool ReadSource(SourceFile& source, std::uint64_t offset, char* buffer, std::siz
         const ssize_t n =
             ::pread(source.file.get(), buffer + got, want - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
+        if (n < 0) {
+            NoteFileFailure(FileStep::Read, static_cast<std::uint32_t>(errno));
+            return false;
+        }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
@@ -122,6 +133,7 @@ FileProblem RewritePermission(const SourceFile& source) {
     if ((info.st_mode & S_IWUSR) == 0) return FileProblem::ReadOnly;
     static const uid_t self = ::geteuid();
     if (self != 0 && self != info.st_uid && ::access(source.target.c_str(), W_OK) != 0) {
+        NoteFileFailure(FileStep::CheckWritable, static_cast<std::uint32_t>(errno));
         return FileProblem::ReadOnly;
     }
     return FileProblem::None;
@@ -138,7 +150,8 @@ bool CanNameUnnamedFiles() {
 }  // namespace
 
 TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
-    const mode_t mode = source.info.st_mode & 07777;
+    // The permission bits only: the whole mode comes at the swap.
+    const mode_t mode = source.info.st_mode & 0777;
     TemporaryHandle temporary(new TemporaryFile);
     temporary->folder = source.target.substr(0, FolderPartLength(source.target));
     // Without a name until the swap, where the file system allows it: a run killed while the
@@ -148,34 +161,35 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
             const Text folder = temporary->folder.empty() ? Text(".") : temporary->folder;
             temporary->file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         }
-        return temporary->file.valid() ||
-               NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
-                   // O_EXCL: a name another file has just makes us try the next one.
-                   temporary->file.Reset(
-                       ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-                   return temporary->file.valid();
-               });
+        const bool made = temporary->file.valid() ||
+                          NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
+                              // O_EXCL: a name another file has just makes us try the next one.
+                              temporary->file.Reset(::open(
+                                  name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+                              return temporary->file.valid();
+                          });
+        if (!made) NoteFileFailure(FileStep::CreateBeside, static_cast<std::uint32_t>(errno));
+        return made;
     };
     const ClosesSeen before = ClosesSoFar();
     if (!create() && !(RoomFreedForRetry(before) && create())) return nullptr;
-    struct stat& created = temporary->info;
-    if (::fstat(temporary->file.get(), &created) != 0) return nullptr;
-    // The umask may have cut bits off the mode asked for at creation.
-    if ((created.st_mode & 07777) != mode && ::fchmod(temporary->file.get(), mode) != 0) {
+    if (::fstat(temporary->file.get(), &temporary->info) != 0) {
+        NoteFileFailure(FileStep::CreateBeside, static_cast<std::uint32_t>(errno));
         return nullptr;
     }
-    // Keeps the owner where we may (as root); otherwise the file becomes ours, as with any
-    // editor that saves through a temporary file.
-    if (source.info.st_uid != created.st_uid || source.info.st_gid != created.st_gid) {
-        (void)!::fchown(temporary->file.get(), source.info.st_uid, source.info.st_gid);
-    }
+    // Owner, attributes and the whole mode come at the swap: a write clears the set-user-ID
+    // bits and file capabilities of a file (for root too, the capabilities).
+    temporary->holeBlock = HoleBlockOf(source);
     return temporary;
 }
 
 bool WriteTemporary(TemporaryFile& temporary, std::string_view bytes) {
-    if (!WriteAllAt(temporary.file.get(), bytes.data(), bytes.size(), temporary.written)) {
-        return false;
-    }
+    const bool written =
+        temporary.holeBlock > 0
+            ? WriteLeavingHoles(temporary.file.get(), bytes.data(), bytes.size(), temporary.written,
+                                temporary.holeBlock)
+            : WriteAllAt(temporary.file.get(), bytes.data(), bytes.size(), temporary.written);
+    if (!written) return false;
     const std::uint64_t before = temporary.written;
     temporary.written += bytes.size();
 #if defined(__linux__)
@@ -233,7 +247,10 @@ bool CopySourcePrefix(SourceFile& source, TemporaryFile& temporary, std::uint64_
         at = end;
     }
     // A hole at the end still counts in the length.
-    if (::ftruncate(to, static_cast<off_t>(length)) != 0) return false;
+    if (::ftruncate(to, static_cast<off_t>(length)) != 0) {
+        NoteFileFailure(FileStep::WriteNew, static_cast<std::uint32_t>(errno));
+        return false;
+    }
     temporary.written = length;
     return true;
 }
@@ -242,15 +259,19 @@ FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,
                                    std::string_view bytes) {
     WriteSection section;
     FileDescriptor file(::open(source.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid()) return FileProblem::WriteFailed;
+    if (!file.valid()) {
+        NoteFileFailure(FileStep::WriteBack, static_cast<std::uint32_t>(errno));
+        return FileProblem::WriteFailed;
+    }
     struct stat opened;
     if (::fstat(file.get(), &opened) != 0 || opened.st_dev != source.info.st_dev ||
         opened.st_ino != source.info.st_ino || !StillAsRead(source)) {
         return FileProblem::Changed;
     }
     const bool ok = WriteAllAt(file.get(), bytes.data(), bytes.size(), offset) &&
-                    (!FlushBeforeReplace() || ::fsync(file.get()) == 0);
-    return file.Close() && ok ? FileProblem::None : FileProblem::WriteFailed;
+                    (!FlushBeforeReplace() || ::fsync(file.get()) == 0) && file.Close();
+    if (!ok) NoteFileFailure(FileStep::WriteBack, static_cast<std::uint32_t>(errno));
+    return ok ? FileProblem::None : FileProblem::WriteFailed;
 }
 
 bool CreateNewFile(const Text& path, std::string_view bytes) {

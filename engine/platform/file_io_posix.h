@@ -70,11 +70,23 @@ struct TemporaryFile {
     Text folder;       // where it is named at the swap
     struct stat info;  // at its creation
     std::uint64_t written = 0;
+    // The original has holes: whole blocks of zeros of this size are left as holes (0: none).
+    std::size_t holeBlock = 0;
     WriteSection section;
     ~TemporaryFile() {
         if (!path.empty()) ::unlink(path.c_str());
     }
 };
+
+// Gives the new file the original's owner (where we may), extended attributes and mode, after
+// its last write. False, with the failure noted, when one of them cannot be kept
+// (file_metadata_posix.cpp).
+bool TakeOverMetadata(const SourceFile& source, TemporaryFile& temporary);
+// The file-system block size when the original has a hole before its end, else 0.
+std::size_t HoleBlockOf(const SourceFile& source);
+// Writes data at offset, leaving every whole block of zeros on a block boundary unwritten.
+bool WriteLeavingHoles(int fd, const char* data, std::size_t length, std::uint64_t offset,
+                       std::size_t block);
 
 // A new name beside the target, .brennic-<process>-<n>.tmp, on each call.
 Text TemporaryNameIn(const Text& folder);

@@ -65,7 +65,10 @@ bool WriteAll(HANDLE file, const char* data, std::size_t left) {
     while (left > 0) {
         const DWORD want = static_cast<DWORD>(left < kMaxTransfer ? left : kMaxTransfer);
         DWORD written = 0;
-        if (!WriteFile(file, data, want, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(file, data, want, &written, nullptr) || written == 0) {
+            NoteFileFailure(FileStep::WriteNew, GetLastError());
+            return false;
+        }
         data += written;
         left -= written;
     }
@@ -97,13 +100,17 @@ SourceHandle OpenSource(const Text& path, FileProblem& problem) {
         error = source->file.valid() ? ERROR_SUCCESS : GetLastError();
     } while (IsHeldByAnother(error) && retry.PauseBeforeNextTry());
     if (!source->file.valid()) {
+        NoteFileFailure(FileStep::Open, error);
         if (IsHeldByAnother(error)) problem = FileProblem::InUse;
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             problem = FileProblem::Vanished;
         }
         return nullptr;
     }
-    if (!GetFileInformationByHandle(source->file.get(), &source->info)) return nullptr;
+    if (!GetFileInformationByHandle(source->file.get(), &source->info)) {
+        NoteFileFailure(FileStep::Open, GetLastError());
+        return nullptr;
+    }
     if (GetFileType(source->file.get()) != FILE_TYPE_DISK ||
         (source->info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         problem = FileProblem::NotAFile;
@@ -160,7 +167,10 @@ bool ReadSource(SourceFile& source, std::uint64_t offset, char* buffer, std::siz
         if (!ReadFile(source.file.get(), buffer + got,
                       static_cast<DWORD>(left < kMaxTransfer ? left : kMaxTransfer), &n,
                       &position)) {
-            return GetLastError() == ERROR_HANDLE_EOF;
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF) return true;
+            NoteFileFailure(FileStep::Read, error);
+            return false;
         }
         if (n == 0) break;
         got += n;
@@ -184,7 +194,9 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
             CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (temporary->file.valid()) temporary->path = name;
-        if (!temporary->file.valid() && GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+        const DWORD error = temporary->file.valid() ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_SUCCESS) NoteFileFailure(FileStep::CreateBeside, error);
+        if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS) return nullptr;
     }
     if (!temporary->file.valid()) return nullptr;
     // Marked for deletion at once: a run killed while the new content is written leaves
@@ -223,7 +235,10 @@ FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,
     FileHandle file(CreateFileW(source.target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION now;
-    if (!file.valid()) return FileProblem::WriteFailed;
+    if (!file.valid()) {
+        NoteFileFailure(FileStep::WriteBack, GetLastError());
+        return FileProblem::WriteFailed;
+    }
     if (!GetFileInformationByHandle(file.get(), &now) || !SameFileAsRead(now, source.info)) {
         return FileProblem::Changed;
     }
@@ -232,7 +247,9 @@ FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,
     bool ok = SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN) &&
               WriteAll(file.get(), bytes.data(), bytes.size());
     if (ok && FlushBeforeReplace()) ok = FlushFileBuffers(file.get()) != FALSE;
-    return file.Close() && ok ? FileProblem::None : FileProblem::WriteFailed;
+    ok = file.Close() && ok;
+    if (!ok) NoteFileFailure(FileStep::WriteBack, GetLastError());
+    return ok ? FileProblem::None : FileProblem::WriteFailed;
 }
 
 bool CreateNewFile(const Text& path, std::string_view bytes) {

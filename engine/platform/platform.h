@@ -116,7 +116,8 @@ enum class FileProblem {
     ReadOnly,     // read-only, or not writable by us
     HardLinked,   // more than one hard link: a new file in its place would split them
     Changed,      // another program changed it while it was read or before the swap
-    WriteFailed,  // the new content could not be written (disk full, ...) or put in place
+    WriteFailed,  // the new file could not be made, written, given what the old one had, or
+                  // put in place
     // Text mode: the file holds the text, but its encoding has no spelling for the
     // replacement (Korean into a GBK file).
     ReplacementUnspellable,
@@ -134,6 +135,44 @@ enum class FileProblem {
     // Chosen from a preview, but its size or modification time is not what the preview saw.
     ChangedSincePreview,
 };
+// The problems that a failed system call can cause, which carry its FileFailure (ReadOnly only
+// when the system refused us the file; a read-only mark is our own rule).
+inline bool CausedBySystem(FileProblem problem) {
+    return problem == FileProblem::Unreadable || problem == FileProblem::InUse ||
+           problem == FileProblem::ReadOnly || problem == FileProblem::WriteFailed;
+}
+
+// Why a file operation failed, in the system's own words: the step of a rewrite that failed
+// and the system's error code (errno, or GetLastError on Windows). The file services note it
+// for the thread that called them, as the system keeps errno, right where they answer a
+// failure; a caller reads it after a call that failed. A step that is None means no system
+// call failed (the file was refused by a rule of ours).
+enum class FileStep {
+    None,
+    Open,           // opening the original for reading
+    Read,           // reading the original
+    CheckWritable,  // the original is not ours to write
+    CreateBeside,   // making the new file beside the original
+    WriteNew,       // writing the new file
+    KeepAttribute,  // giving the new file an extended attribute of the original (detail: its
+                    // name; empty when they could not be listed)
+    KeepMode,       // giving the new file the original's mode (detail: the mode, in octal)
+    PutInPlace,     // putting the new file in the original's place
+    WriteBack,      // writing unchanged bytes back into the original
+    PutBack,        // undo: putting the kept original back
+};
+struct FileFailure {
+    FileStep step = FileStep::None;
+    std::uint32_t code = 0;
+    Text detail;
+};
+void NoteFileFailure(FileStep step, std::uint32_t code, const Text& detail = Text());
+const FileFailure& LastFileFailure();
+void ClearFileFailure();
+// The system's own text for an error code: strerror on POSIX ("Permission denied"); on
+// Windows FormatMessageW in the system's language, with the code in brackets
+// ("拒绝访问。 (5)"). UTF-8.
+Text SystemReason(std::uint32_t code);
 
 // The original file, open for reading from its first read until its swap, so that it can be
 // checked for changes made meanwhile. Others may read it (and, on Windows, rename or delete

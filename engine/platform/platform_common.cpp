@@ -26,7 +26,24 @@ std::atomic<int> writing{0};
 std::atomic<int> abortCode{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
 
+// Per thread, as errno is: a preview fills on a thread of its own while the window runs.
+thread_local FileFailure lastFailure;
+
 }  // namespace
+
+void NoteFileFailure(FileStep step, std::uint32_t code, const Text& detail) {
+    lastFailure.step = step;
+    lastFailure.code = code;
+    lastFailure.detail = detail;
+}
+
+const FileFailure& LastFileFailure() {
+    return lastFailure;
+}
+
+void ClearFileFailure() {
+    lastFailure = FileFailure();
+}
 
 std::size_t CharacterLength(std::string_view text, std::size_t index) {
     const unsigned char lead = static_cast<unsigned char>(text[index]);

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <type_traits>
+
 #include "platform_internal.h"
 #include "wildcard.h"
 
@@ -147,4 +150,15 @@ void SetMessagePreTranslator(bool (*)(void*)) {}
 
 void PlatformExitNow(int exitCode) {
     ::_exit(exitCode);
+}
+
+Text SystemReason(std::uint32_t code) {
+    // strerror_r in its GNU form may answer a static text instead of filling the buffer.
+    char buffer[256] = {};
+    const auto answer = ::strerror_r(static_cast<int>(code), buffer, sizeof buffer);
+    if constexpr (std::is_same_v<decltype(answer), char* const>) {
+        return Text(answer ? answer : buffer);
+    } else {
+        return answer == 0 ? Text(buffer) : TextJoin({"error ", IntToText(code)});
+    }
 }

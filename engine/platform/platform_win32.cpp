@@ -223,3 +223,18 @@ void SetMessagePreTranslator(bool (*preTranslate)(void* message)) {
 void PlatformExitNow(int exitCode) {
     ExitProcess(static_cast<UINT>(exitCode));
 }
+
+Text SystemReason(std::uint32_t code) {
+    // In the user's own language (0): a Chinese Windows answers in Chinese.
+    wchar_t* message = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::wstring text = length > 0 && message ? std::wstring(message, length) : std::wstring();
+    if (message) LocalFree(message);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    const std::wstring number = L"(" + std::to_wstring(code) + L")";
+    return Utf8FromWide(text.empty() ? L"error " + number : text + L" " + number);
+}

@@ -9,8 +9,19 @@
 
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
                           SwapBackup* backup) {
-    if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)
+    const auto fail = [](FileStep step) {
+        NoteFileFailure(step, static_cast<std::uint32_t>(errno));
         return FileProblem::WriteFailed;
+    };
+    // Blocks of zeros left as holes at the end are not written: the length says where it ends.
+    if (temporary->holeBlock > 0 &&
+        ::ftruncate(temporary->file.get(), static_cast<off_t>(temporary->written)) != 0) {
+        return fail(FileStep::WriteNew);
+    }
+    // After the last write, which would clear set-user-ID bits and capabilities again.
+    if (!TakeOverMetadata(source, *temporary)) return FileProblem::WriteFailed;
+    if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)
+        return fail(FileStep::WriteNew);
     if (!StillAsRead(source)) return FileProblem::Changed;
     const bool backupWanted = backup && !backup->path.empty();
     const auto dropBackup = [&] {
@@ -31,13 +42,21 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
         };
         const ClosesSeen before = ClosesSoFar();
         if (!giveName() && !(RoomFreedForRetry(before) && giveName())) {
+            const FileProblem problem = fail(FileStep::PutInPlace);
             dropBackup();
-            return FileProblem::WriteFailed;
+            return problem;
         }
     }
-    if (!temporary->file.Close() || ::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
+    // A late write error shows up at the close.
+    if (!temporary->file.Close()) {
+        const FileProblem problem = fail(FileStep::WriteNew);
         dropBackup();
-        return FileProblem::WriteFailed;
+        return problem;
+    }
+    if (::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
+        const FileProblem problem = fail(FileStep::PutInPlace);
+        dropBackup();
+        return problem;
     }
     temporary->path.clear();  // it is the file now: nothing to remove
     CloseReplacedOriginal(source.file, static_cast<std::uint64_t>(source.info.st_size));
@@ -49,6 +68,7 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
 FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
     if (!StillAsRead(source)) return FileProblem::Changed;
     if (::rename(backupPath.c_str(), source.target.c_str()) != 0) {
+        NoteFileFailure(FileStep::PutBack, static_cast<std::uint32_t>(errno));
         return errno == ENOENT ? FileProblem::Vanished : FileProblem::WriteFailed;
     }
     CloseReplacedOriginal(source.file, static_cast<std::uint64_t>(source.info.st_size));

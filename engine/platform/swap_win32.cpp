@@ -16,7 +16,7 @@ namespace {
 // still names it. With the source's handle closed, the path's own handle answers for both.
 // That handle asks for the delete access that the swap needs: a program holding the file open
 // without sharing deletion makes it fail here, before anything is renamed.
-FileProblem CheckStillAsRead(const SourceFile& source) {
+FileProblem CheckStillAsRead(const SourceFile& source, DWORD& error) {
     BY_HANDLE_FILE_INFORMATION now, named;
     if (source.file.valid() && !GetFileInformationByHandle(source.file.get(), &now)) {
         return FileProblem::Changed;
@@ -25,7 +25,7 @@ FileProblem CheckStillAsRead(const SourceFile& source) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     if (!path.valid()) {
-        const DWORD error = GetLastError();
+        error = GetLastError();
         if (IsHeldByAnother(error)) return FileProblem::InUse;
         if (error == ERROR_ACCESS_DENIED) return FileProblem::WriteFailed;
         return FileProblem::Changed;  // gone, or renamed away
@@ -37,13 +37,18 @@ FileProblem CheckStillAsRead(const SourceFile& source) {
                : FileProblem::Changed;
 }
 
-// The check, tried again for a while when another program holds the file for a moment.
-FileProblem CheckStillAsReadWaiting(const SourceFile& source) {
+// The check, tried again for a while when another program holds the file for a moment. step
+// names what was about to happen, for the failure noted when it cannot.
+FileProblem CheckStillAsReadWaiting(const SourceFile& source, FileStep step) {
     InUseRetry retry;
     FileProblem problem;
+    DWORD error = ERROR_SUCCESS;
     do {
-        problem = CheckStillAsRead(source);
+        problem = CheckStillAsRead(source, error);
     } while (problem == FileProblem::InUse && retry.PauseBeforeNextTry());
+    if (problem == FileProblem::InUse || problem == FileProblem::WriteFailed) {
+        NoteFileFailure(step, error);
+    }
     return problem;
 }
 
@@ -101,7 +106,7 @@ namespace {
 // Renames file over the source's target: tried again while another program holds the target
 // for a moment, and once without our own reading handle, for a file system that will not
 // replace a file that is open.
-FileProblem RenameOverSource(SourceFile& source, HANDLE file) {
+FileProblem RenameOverSource(SourceFile& source, HANDLE file, FileStep step) {
     InUseRetry retry;
     DWORD error = RenameOver(file, source.target);
     while (error != ERROR_SUCCESS) {
@@ -110,13 +115,14 @@ FileProblem RenameOverSource(SourceFile& source, HANDLE file) {
         } else if (!IsHeldByAnother(error) || !retry.PauseBeforeNextTry()) {
             break;
         }
-        if (const FileProblem problem = CheckStillAsReadWaiting(source);
+        if (const FileProblem problem = CheckStillAsReadWaiting(source, step);
             problem != FileProblem::None) {
             return problem;
         }
         error = RenameOver(file, source.target);
     }
     if (error == ERROR_SUCCESS) return FileProblem::None;
+    NoteFileFailure(step, error);
     return IsHeldByAnother(error) ? FileProblem::InUse : FileProblem::WriteFailed;
 }
 
@@ -125,16 +131,20 @@ FileProblem RenameOverSource(SourceFile& source, HANDLE file) {
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
                           SwapBackup* backup) {
     if (FlushBeforeReplace() && !FlushFileBuffers(temporary->file.get())) {
+        NoteFileFailure(FileStep::WriteNew, GetLastError());
         return FileProblem::WriteFailed;
     }
     TakeOverMetadata(source, temporary->file.get());
-    if (const FileProblem problem = CheckStillAsReadWaiting(source); problem != FileProblem::None) {
+    if (const FileProblem problem = CheckStillAsReadWaiting(source, FileStep::PutInPlace);
+        problem != FileProblem::None) {
         return problem;
     }
     // From here to the rename a kill would leave the temporary file behind (whole): keep it
     // short.
     if (temporary->deletePending && !MarkForDeletion(temporary->file.get(), false)) {
-        return FileProblem::WriteFailed;  // it goes with its handle; the original is untouched
+        // It goes with its handle; the original is untouched.
+        NoteFileFailure(FileStep::PutInPlace, GetLastError());
+        return FileProblem::WriteFailed;
     }
     temporary->deletePending = false;
     std::wstring backupPath;
@@ -142,7 +152,8 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
         backupPath = WidePath(backup->path);
         backup->kept = CreateHardLinkW(backupPath.c_str(), source.target.c_str(), nullptr) != FALSE;
     }
-    const FileProblem problem = RenameOverSource(source, temporary->file.get());
+    const FileProblem problem =
+        RenameOverSource(source, temporary->file.get(), FileStep::PutInPlace);
     if (problem != FileProblem::None) {
         // Nothing was moved: the temporary file goes with its handle, the backup name too.
         temporary->deletePending = MarkForDeletion(temporary->file.get(), true);
@@ -151,18 +162,20 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
     }
     temporary->path.clear();  // it is the file now: nothing to remove
     const bool closed = temporary->file.Close();
+    if (!closed && FlushBeforeReplace()) NoteFileFailure(FileStep::WriteNew, GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
     if (nowInPlace && InformationOfPath(source.target, info)) *nowInPlace = IdentityOf(info);
     return closed || !FlushBeforeReplace() ? FileProblem::None : FileProblem::WriteFailed;
 }
 
 FileProblem RestoreBackup(SourceFile& source, const Text& backupPath) {
-    if (const FileProblem problem = CheckStillAsReadWaiting(source); problem != FileProblem::None) {
+    if (const FileProblem problem = CheckStillAsReadWaiting(source, FileStep::PutBack);
+        problem != FileProblem::None) {
         return problem;
     }
     FileHandle backup(CreateFileW(WidePath(backupPath).c_str(), DELETE | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                   nullptr));
     if (!backup.valid()) return FileProblem::Vanished;
-    return RenameOverSource(source, backup.get());
+    return RenameOverSource(source, backup.get(), FileStep::PutBack);
 }

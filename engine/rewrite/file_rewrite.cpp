@@ -84,6 +84,7 @@ ChunkReplacer& FileRewriter::LiteralReplacerFor(const std::vector<TextPair>& pai
 }
 
 RewriteResult FileRewriter::Rewrite(SourceFile& source) {
+    ClearFileFailure();
     // The first bytes tell a BOM or a binary file.
     const std::uint64_t size = SourceSize(source);
     const std::size_t want = size < kHeadLength ? static_cast<std::size_t>(size) : kHeadLength;
@@ -92,6 +93,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source) {
     RewriteResult result;
     if (want > 0 && !ReadSource(source, 0, &head_[0], want, got)) {
         result.problem = FileProblem::Unreadable;
+        result.failure = LastFileFailure();
         return result;
     }
     if (got < want) {
@@ -103,6 +105,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source) {
                                                         : RewriteBytes(source);
     // Only in a dry run: after a swap the original is no longer at hand.
     if (tellKind_ && dryRun_ && found.places > 0) found.kind = KindOf(source);
+    if (CausedBySystem(found.problem)) found.failure = LastFileFailure();
     return found;
 }
 

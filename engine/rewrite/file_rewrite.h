@@ -40,6 +40,8 @@ enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary };
 
 struct RewriteResult {
     FileProblem problem = FileProblem::None;
+    // What the system said, for a problem that a failed system call caused.
+    FileFailure failure;
     // The read went through to the file's end: places counts its matches, which the run
     // counts also when the new content could not be put in place.
     bool read = false;

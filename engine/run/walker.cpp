@@ -17,11 +17,11 @@ bool stopBetweenFilesSetting = false;
 bool keepBackupsSetting = false;
 DiffOutput diffSetting;
 Text runInputSetting;
-std::function<void(const Text&, FileProblem)> fileReport;
+std::function<void(const Text&, FileProblem, const FileFailure&)> fileReport;
 std::function<void(const FileFinding&)> fileObserver;
 
-void Report(const Text& path, FileProblem problem) {
-    if (fileReport && problem != FileProblem::None) fileReport(path, problem);
+void Report(const Text& path, FileProblem problem, const FileFailure& failure = FileFailure()) {
+    if (fileReport && problem != FileProblem::None) fileReport(path, problem, failure);
 }
 
 struct Walk {
@@ -60,12 +60,13 @@ std::vector<FolderEntry> ListFolder(const Text& pathPattern, int filter) {
     return entries;
 }
 
-void Tell(const Text& path, FileProblem problem) {
-    Report(path, problem);
+void Tell(const Text& path, FileProblem problem, const FileFailure& failure = FileFailure()) {
+    Report(path, problem, failure);
     if (fileObserver && problem != FileProblem::None) {
         FileFinding finding;
         finding.path = path;
         finding.problem = problem;
+        finding.failure = failure;
         fileObserver(finding);
     }
 }
@@ -75,6 +76,7 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
     runState.currentFile = path;
     ++runState.filesSeen;
     FileProblem problem;
+    ClearFileFailure();
     SourceHandle source = OpenSource(path, problem);
     if (source && expected &&
         (!(SourceIdentity(*source) == expected->identity) ||
@@ -83,7 +85,7 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
         return;
     }
     if (!source) {  // never read, so never written, and counted nowhere
-        Tell(path, problem);
+        Tell(path, problem, CausedBySystem(problem) ? LastFileFailure() : FileFailure());
         return;
     }
     if (walk.runInput.valid && SourceIdentity(*source) == walk.runInput) {
@@ -94,12 +96,13 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
 
     if (diffSetting) walk.rewriter->SetDiffName(path);
     const RewriteResult result = walk.rewriter->Rewrite(*source);
-    if (!result.read || result.places > 0) Report(path, result.problem);
+    if (!result.read || result.places > 0) Report(path, result.problem, result.failure);
     if (fileObserver && (result.places > 0 || result.problem != FileProblem::None)) {
         FileFinding finding;
         finding.path = path;
         finding.places = result.places;
         finding.problem = result.problem;
+        finding.failure = result.failure;
         finding.replaced = result.replaced;
         finding.kind = result.kind;
         finding.size = SourceSize(*source);
@@ -193,7 +196,8 @@ Text StartFolderOf(const Text& pathPattern) {
     return path.substr(0, FolderPartLength(path));
 }
 
-void SetFileReport(std::function<void(const Text& path, FileProblem problem)> report) {
+void SetFileReport(
+    std::function<void(const Text& path, FileProblem problem, const FileFailure& failure)> report) {
     fileReport = std::move(report);
 }
 

@@ -63,14 +63,17 @@ void SetRunInputFile(const Text& path);
 Text StartFolderOf(const Text& pathPattern);
 // Called for every matching file that is left as it was although it should not be: one that
 // could not be opened or read, and one holding the text that could not be rewritten (or, in a
-// dry run, would not be allowed to be). Pass nullptr to remove it.
-void SetFileReport(std::function<void(const Text& path, FileProblem problem)> report);
+// dry run, would not be allowed to be). failure says what the system answered, where a system
+// call failed. Pass nullptr to remove it.
+void SetFileReport(
+    std::function<void(const Text& path, FileProblem problem, const FileFailure& failure)> report);
 // What the walk found in one file: one that holds a match (rewritten or not), or one that
 // was left for a reason.
 struct FileFinding {
     Text path;
     std::int64_t places = 0;
     FileProblem problem = FileProblem::None;
+    FileFailure failure;    // what the system answered, where a system call failed
     bool replaced = false;  // rewritten, or in a dry run allowed to be
     TextKind kind = TextKind::Unknown;
     // As the file was when it was opened (not known for one that could not be opened).

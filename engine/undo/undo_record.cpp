@@ -224,13 +224,13 @@ void UndoRecord::Commit(const SwapBackup& backup, const FileIdentity& nowInPlace
                                IntToText(static_cast<std::int64_t>(nowInPlace.index)), "\n"}));
 }
 
-UndoOutcome UndoLastRun(const Text& runFolder,
-                        const std::function<void(const Text& path, const char* why)>& reportLeft) {
+UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
     UndoOutcome outcome;
     const Text undoFolder = UndoFolderOf(runFolder);
-    const auto leave = [&](const Text& path, const char* why) {
+    const auto leave = [&](const Text& path, const char* why,
+                           const FileFailure& failure = FileFailure()) {
         ++outcome.left;
-        if (reportLeft) reportLeft(path, why);
+        if (reportLeft) reportLeft(path, why, failure);
     };
     for (const auto& [number, entry] : ReadRecord(undoFolder, outcome.found)) {
         const Text backupPath = TextJoin({undoFolder, BackupName(number)});
@@ -256,10 +256,14 @@ UndoOutcome UndoLastRun(const Text& runFolder,
             continue;
         }
         backup.reset();  // Windows: the rename needs it closed
-        if (RestoreBackup(*current, backupPath) == FileProblem::None) {
+        ClearFileFailure();
+        const FileProblem putBack = RestoreBackup(*current, backupPath);
+        if (putBack == FileProblem::None) {
             ++outcome.restored;
+        } else if (putBack == FileProblem::Changed) {
+            leave(entry.path, "changed since the run");
         } else {
-            leave(entry.path, "could not be put back (in use, or access denied)");
+            leave(entry.path, "could not be put back", LastFileFailure());
         }
     }
     // Without a record there is nothing to put back: a run killed before it wrote one had

@@ -71,10 +71,11 @@ struct UndoOutcome {
 };
 
 // Puts back every file of the last run kept under runFolder whose content is still what the
-// run left; reportLeft names each one that is left as it is, and why. Then the backups and
-// the record go, whatever was restored.
-UndoOutcome UndoLastRun(const Text& runFolder,
-                        const std::function<void(const Text& path, const char* why)>& reportLeft);
+// run left; reportLeft names each one that is left as it is, and why (with what the system
+// said, where a system call failed). Then the backups and the record go, whatever was restored.
+using UndoReport =
+    std::function<void(const Text& path, const char* why, const FileFailure& failure)>;
+UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft);
 // Whether runFolder holds a record with at least one backup.
 bool HasBackups(const Text& runFolder);
 // Drops the backups and the record of the run kept under runFolder, if any, and the undo

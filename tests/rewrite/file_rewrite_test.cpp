@@ -181,8 +181,10 @@ TEST_F(Rewrite, AFileOpenInAnotherProgramIsLeftWholeAndReportedInUse) {
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     std::vector<std::pair<std::string, FileProblem>> reports;
-    SetFileReport([&](const Text& path, FileProblem problem) {
+    std::vector<std::pair<std::string, FileFailure>> failures;
+    SetFileReport([&](const Text& path, FileProblem problem, const FileFailure& failure) {
         reports.emplace_back(path.substr(FolderPartLength(path)), problem);
+        failures.emplace_back(path.substr(FolderPartLength(path)), failure);
     });
     const Counts counts = Walk(tree.Root() + "*.txt", "foo", "bar");
     SetFileReport(nullptr);
@@ -197,6 +199,19 @@ TEST_F(Rewrite, AFileOpenInAnotherProgramIsLeftWholeAndReportedInUse) {
     const std::vector<std::pair<std::string, FileProblem>> expected = {
         {"reader.txt", FileProblem::InUse}, {"writer.txt", FileProblem::InUse}};
     EXPECT_EQ(reports, expected);
+    // Each named by the step that the other program stopped and the system's own reason:
+    // the writer's file could not even be opened, the reader's could not be replaced.
+    std::sort(failures.begin(), failures.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].second.step, FileStep::PutInPlace);
+    EXPECT_EQ(failures[1].second.step, FileStep::Open);
+    for (const auto& [name, failure] : failures) {
+        EXPECT_EQ(failure.code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION)) << name;
+        const Text reason = SystemReason(failure.code);
+        EXPECT_GT(reason.size(), 5u) << name;
+        EXPECT_EQ(reason.substr(reason.size() - 4), "(32)") << name << ": " << reason;
+    }
 }
 #endif
 
@@ -253,7 +268,9 @@ TEST_F(Rewrite, AFileHeldForAMomentIsWaitedForAndOneHeldLongerIsLeftInUse) {
             ASSERT_TRUE(holder->holding()) << c.name;
         }
         std::vector<FileProblem> reports;
-        SetFileReport([&](const Text&, FileProblem problem) { reports.push_back(problem); });
+        SetFileReport([&](const Text&, FileProblem problem, const FileFailure&) {
+            reports.push_back(problem);
+        });
         const Counts counts = Walk(files.Root() + "*.txt", "foo", "bar");
         SetFileReport(nullptr);
         SetBeforeReplaceHook(nullptr);

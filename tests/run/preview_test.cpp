@@ -193,7 +193,7 @@ TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawTh
     ASSERT_EQ(chosen.size(), 2u);
     tree.File("edited.txt", "old three, edited after the preview");
     std::vector<std::string> left;
-    SetFileReport([&](const Text& path, FileProblem problem) {
+    SetFileReport([&](const Text& path, FileProblem problem, const FileFailure&) {
         if (problem == FileProblem::ChangedSincePreview) left.push_back(path);
     });
     ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, RunDisplay()), RunOutcome::Finished);

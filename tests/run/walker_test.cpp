@@ -71,6 +71,7 @@ TEST_F(Walker, CountsAndRewritesEveryMatchingFileOfTheTree) {
 #if defined(_WIN32)
     // The swap into place keeps the original's attributes.
     EXPECT_TRUE(GetFileAttributesW(tree.Wide("hidden.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(GetFileAttributesW(tree.Wide("hidden.txt").c_str()) & FILE_ATTRIBUTE_SYSTEM);
     EXPECT_TRUE(GetFileAttributesW(tree.Wide("readonly.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
 #endif
     EXPECT_EQ(tree.Read("sub/b.txt"), "XYXYXY");

@@ -139,7 +139,9 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     EXPECT_EQ(asked[0], u8"将在 2 个文件中替换 2 处。");
     const std::vector<std::string> summary = summaries.Texts();
     ASSERT_EQ(summary.size(), 1u);
-    EXPECT_EQ(summary[0], BuildSummaryText(1, 1, 1));
+    // The file edited since is named below the counts.
+    EXPECT_EQ(summary[0], TextJoin({BuildSummaryText(1, 1, 1), u8"\r\n\r\n1 个文件保持原样:\r\n",
+                                    tree.Path("sub/le.txt"), u8"：预览后已被修改，未替换"}));
     std::string gbkAfter;
     ASSERT_TRUE(SpellInAnsiCodePage(u8"第一行\r\n这是新公司的网站\r\n没有\r\n", gbkAfter));
     EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter);

@@ -200,6 +200,38 @@ TEST_F(Window, ARunFromTheStartButtonRewritesTheTreeAndShowsTheCounts) {
     EXPECT_FALSE(KillTimer(window, k时钟)) << "the timer is stopped after the run";
 }
 
+TEST_F(Window, TheSummaryBoxNamesEachFileLeftWithItsReason) {
+    TempTree tree;
+    tree.File("a.txt", "foo");
+    tree.File("held.txt", "foo");
+    tree.File("ro.txt", "foo");
+    tree.MakeReadOnly("ro.txt");
+    // Held open without sharing by another program for the whole run.
+    HANDLE held = CreateFileW(tree.Wide("held.txt").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SetUpRun(tree);
+    SummaryBoxCloser boxes;
+    ClickWithMouse(kTb1);
+    CloseHandle(held);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    const std::string text = boxes.Texts()[0];
+    const std::string counts = BuildSummaryText(2, 1, 2);
+    EXPECT_EQ(text.substr(0, counts.size()), counts);
+    EXPECT_NE(text.find(u8"\r\n\r\n2 个文件保持原样:"), std::string::npos) << text;
+    EXPECT_NE(text.find(TextJoin({tree.Path("ro.txt"), u8"：只读（已设置只读属性）"})),
+              std::string::npos)
+        << text;
+    // The system's own words for the sharing violation, with its code.
+    EXPECT_NE(text.find(TextJoin({tree.Path("held.txt"), u8"：正被其他程序使用：",
+                                  SystemReason(ERROR_SHARING_VIOLATION)})),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(tree.Read("a.txt"), "bar");
+    EXPECT_EQ(tree.Read("held.txt"), "foo");
+    EXPECT_EQ(tree.Read("ro.txt"), "foo");
+}
+
 TEST_F(Window, ARunInTextModeFindsTheTextInAUtf8FileAndKeepsAGbkFileWhole) {
     TempTree tree;
     tree.File("utf8.txt", u8"<旧公司>");

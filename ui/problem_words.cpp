@@ -1,0 +1,103 @@
+// The window's words for a file left as it was.
+#include "problem_words.h"
+
+std::wstring ProblemReason(FileProblem problem) {
+    switch (problem) {
+        case FileProblem::None:
+            return L"";
+        case FileProblem::Vanished:
+            return L"读取前已不存在";
+        case FileProblem::NotAFile:
+            return L"不是普通文件";
+        case FileProblem::Unreadable:
+            return L"无法读取";
+        case FileProblem::InUse:
+            return L"正被其他程序使用";
+        case FileProblem::ReadOnly:
+            return L"只读（已设置只读属性）";
+        case FileProblem::HardLinked:
+            return L"有多个硬链接";
+        case FileProblem::Changed:
+            return L"读取时被其他程序修改";
+        case FileProblem::WriteFailed:
+            return L"无法写入";
+        case FileProblem::ReplacementUnspellable:
+            return L"替换内容无法用此文件的编码表示";
+        case FileProblem::AmbiguousEncoding:
+            return L"可读作 UTF-8 也可读作 GBK，两种写法都含查找内容";
+        case FileProblem::PatternTooSlow:
+            return L"查找内容在此文件中耗时过长";
+        case FileProblem::MatchTooLong:
+            return L"一处匹配超过 16 MiB";
+        case FileProblem::NotBackedUp:
+            return L"已替换，但撤销不包括它";
+        case FileProblem::RunInput:
+            return L"本次运行的输入文件";
+        case FileProblem::ChangedSincePreview:
+            return L"预览后已被修改，未替换";
+    }
+    return L"";
+}
+
+std::wstring FailureWords(const FileFailure& failure) {
+    // The system's own words: on a Chinese Windows they are Chinese already.
+    const std::wstring reason = WideFromUtf8(SystemReason(failure.code));
+    const std::wstring detail = WideFromUtf8(failure.detail);
+    switch (failure.step) {
+        case FileStep::None:
+            break;
+        case FileStep::Open:
+            return L"无法打开：" + reason;
+        case FileStep::Read:
+            return L"无法读取：" + reason;
+        case FileStep::CheckWritable:
+            return L"当前用户无权写入：" + reason;
+        case FileStep::CreateBeside:
+            return L"无法在此文件夹中新建文件：" + reason;
+        case FileStep::WriteNew:
+            return L"无法写入新内容：" + reason;
+        case FileStep::KeepAttribute:
+            return detail.empty() ? L"无法读取扩展属性：" + reason
+                                  : L"无法保留扩展属性 " + detail + L"：" + reason;
+        case FileStep::KeepMode:
+            return L"无法保留权限 " + detail + L"：" + reason;
+        case FileStep::PutInPlace:
+            return L"新内容无法替换原文件：" + reason;
+        case FileStep::WriteBack:
+            return L"无法写回：" + reason;
+        case FileStep::PutBack:
+            return L"无法恢复：" + reason;
+    }
+    return L"";
+}
+
+std::wstring LeftReason(FileProblem problem, const FileFailure& failure) {
+    if (failure.step == FileStep::None) return ProblemReason(problem);
+    if (problem == FileProblem::InUse) {
+        return ProblemReason(problem) + L"：" + WideFromUtf8(SystemReason(failure.code));
+    }
+    return FailureWords(failure);
+}
+
+std::wstring FilesLeftText(const std::vector<FileLeft>& files) {
+    // The box names the first ten of each kind; a file rewritten without a backup is not one
+    // left as it was, and is said apart.
+    constexpr std::size_t kNamed = 10;
+    std::wstring text;
+    for (const bool rewritten : {false, true}) {
+        std::wstring named;
+        std::size_t count = 0;
+        for (const FileLeft& file : files) {
+            if ((file.problem == FileProblem::NotBackedUp) != rewritten) continue;
+            if (++count <= kNamed) {
+                named += L"\r\n" + WideFromUtf8(file.path);
+                if (!rewritten) named += L"：" + LeftReason(file.problem, file.failure);
+            }
+        }
+        if (count == 0) continue;
+        if (count > kNamed) named += L"\r\n...";
+        text += L"\r\n\r\n" + std::to_wstring(count) +
+                (rewritten ? L" 个文件已替换，但撤销不包括它:" : L" 个文件保持原样:") + named;
+    }
+    return text;
+}

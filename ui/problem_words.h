@@ -1,0 +1,25 @@
+// The window's words for a file left as it was: the state the run found it in, or the step
+// that failed and what the system said (in the system's language).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+std::wstring ProblemReason(FileProblem problem);
+// "无法在此文件夹中新建文件：拒绝访问。 (5)"; empty without a failed step.
+std::wstring FailureWords(const FileFailure& failure);
+// What the 说明 column and the summary box say of a file left: the failed step and the
+// system's words where a system call failed, otherwise ProblemReason.
+std::wstring LeftReason(FileProblem problem, const FileFailure& failure);
+
+// A file a run reported, as the window keeps it for its summary box.
+struct FileLeft {
+    Text path;
+    FileProblem problem = FileProblem::None;
+    FileFailure failure;
+};
+// The lines the summary box adds below the counts for the files a run reported (empty for
+// none): how many were left as they were, and the first of them with their reasons.
+std::wstring FilesLeftText(const std::vector<FileLeft>& files);
