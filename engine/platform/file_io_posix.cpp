@@ -268,8 +268,15 @@ FileProblem OverwriteSourceInPlace(SourceFile& source, std::uint64_t offset,
         opened.st_ino != source.info.st_ino || !StillAsRead(source)) {
         return FileProblem::Changed;
     }
-    const bool ok = WriteAllAt(file.get(), bytes.data(), bytes.size(), offset) &&
-                    (!FlushBeforeReplace() || ::fsync(file.get()) == 0) && file.Close();
+    // The bytes are the file's own: in a sparse file its zeros are left alone, or writing them
+    // would fill the holes they read from. The time is set as the write would have set it.
+    const std::size_t holeBlock = HoleBlockOf(source);
+    static const struct timespec kNow[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    const bool written = holeBlock > 0 ? WriteLeavingHoles(file.get(), bytes.data(), bytes.size(),
+                                                           offset, holeBlock) &&
+                                             ::futimens(file.get(), kNow) == 0
+                                       : WriteAllAt(file.get(), bytes.data(), bytes.size(), offset);
+    const bool ok = written && (!FlushBeforeReplace() || ::fsync(file.get()) == 0) && file.Close();
     if (!ok) NoteFileFailure(FileStep::WriteBack, static_cast<std::uint32_t>(errno));
     return ok ? FileProblem::None : FileProblem::WriteFailed;
 }

@@ -84,7 +84,8 @@ struct TemporaryFile {
 bool TakeOverMetadata(const SourceFile& source, TemporaryFile& temporary);
 // The file-system block size when the original has a hole before its end, else 0.
 std::size_t HoleBlockOf(const SourceFile& source);
-// Writes data at offset, leaving every whole block of zeros on a block boundary unwritten.
+// Writes data at offset into a file whose unwritten parts read as zeros (a new one, or bytes
+// it already holds), leaving every piece of a block that holds only zeros unwritten.
 bool WriteLeavingHoles(int fd, const char* data, std::size_t length, std::uint64_t offset,
                        std::size_t block);
 

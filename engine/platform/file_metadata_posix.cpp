@@ -60,17 +60,35 @@ Text OctalMode(mode_t mode) {
     return Text(text);
 }
 
+// Whether a new file in folder inherits an ACL: the folder has a default ACL. Asked once per
+// folder in a row, as the walk treats a folder's files one after the other.
+bool FolderGivesAcl(const Text& folder) {
+    thread_local Text asked;
+    thread_local bool known = false, gives = false;
+    if (!known || folder != asked) {
+        const Text path = folder.empty() ? Text(".") : folder;
+        gives = ::getxattr(path.c_str(), "system.posix_acl_default", nullptr, 0) > 0;
+        asked = folder;
+        known = true;
+    }
+    return gives;
+}
+
 // The new file gets every extended attribute of the original, with the original's value, and
 // loses one the original lacks (an ACL inherited from the folder's default ACL): a rewrite
 // must not widen or narrow who may read the file. security.* names that the system sets on
-// every new file (an SELinux label) are only ever given the original's value.
-bool CopyAttributes(int from, int to) {
+// every new file (an SELinux label) are only ever given the original's value. changed says
+// whether anything was set or taken off.
+bool CopyAttributes(int from, const TemporaryFile& temporary, bool& changed) {
+    const int to = temporary.file.get();
+    changed = false;
     std::vector<char> wanted, present;
     if (!ListAttributes(from, wanted)) {
         NoteFileFailure(FileStep::KeepAttribute, static_cast<std::uint32_t>(errno));
         return false;
     }
-    if (!ListAttributes(to, present)) {
+    // Nothing but a label can be on a new file unless the folder hands down an ACL.
+    if (FolderGivesAcl(temporary.folder) && !ListAttributes(to, present)) {
         NoteFileFailure(FileStep::KeepAttribute, static_cast<std::uint32_t>(errno));
         return false;
     }
@@ -81,6 +99,7 @@ bool CopyAttributes(int from, int to) {
             NoteFileFailure(FileStep::KeepAttribute, static_cast<std::uint32_t>(errno), name);
             return false;
         }
+        changed = true;
     }
     std::string value, now;
     for (std::size_t at = 0; at < wanted.size(); at += std::strlen(&wanted[at]) + 1) {
@@ -96,6 +115,7 @@ bool CopyAttributes(int from, int to) {
             NoteFileFailure(FileStep::KeepAttribute, static_cast<std::uint32_t>(errno), name);
             return false;
         }
+        changed = true;
     }
     return true;
 }
@@ -122,21 +142,28 @@ bool TakeOverMetadata(const SourceFile& source, TemporaryFile& temporary) {
     if (original.st_uid != temporary.info.st_uid || original.st_gid != temporary.info.st_gid) {
         (void)!::fchown(fd, original.st_uid, original.st_gid);
     }
-    if (!CopyAttributes(source.file.get(), fd)) return false;
+    bool changed = false;
+    if (!CopyAttributes(source.file.get(), temporary, changed)) return false;
     // The mode last: an ACL set above sets the group bits from its mask, and the umask may
     // have cut bits off at the creation. chmod keeps the ACL's mask in step.
+    mode_t mode = temporary.info.st_mode;
     struct stat now;
-    if (::fstat(fd, &now) != 0 || ((now.st_mode & 07777) != (original.st_mode & 07777) &&
-                                   ::fchmod(fd, original.st_mode & 07777) != 0)) {
+    if (changed && ::fstat(fd, &now) == 0) mode = now.st_mode;
+    if ((mode & 07777) != (original.st_mode & 07777) &&
+        ::fchmod(fd, original.st_mode & 07777) != 0) {
         NoteFileFailure(FileStep::KeepMode, static_cast<std::uint32_t>(errno),
                         OctalMode(original.st_mode));
         return false;
     }
-    return ::fstat(fd, &temporary.info) == 0;
+    return true;
 }
 
 std::size_t HoleBlockOf(const SourceFile& source) {
-    if (source.info.st_size <= 0) return 0;
+    // As cp --sparse=auto judges: a file whose blocks cover its size has no holes to keep.
+    if (source.info.st_size <= 0 ||
+        static_cast<off_t>(source.info.st_blocks) * 512 >= source.info.st_size) {
+        return 0;
+    }
     const off_t hole = ::lseek(source.file.get(), 0, SEEK_HOLE);
     if (hole < 0 || hole >= source.info.st_size) return 0;
     return source.info.st_blksize > 0 ? static_cast<std::size_t>(source.info.st_blksize) : 4096;
@@ -144,9 +171,10 @@ std::size_t HoleBlockOf(const SourceFile& source) {
 
 bool WriteLeavingHoles(int fd, const char* data, std::size_t length, std::uint64_t offset,
                        std::size_t block) {
-    // The file is new and written once, front to back: a part never written reads as zeros.
-    // So every piece of a block that holds only zeros is left unwritten, also one cut by the
-    // start or the end of this write; a block none of whose bytes is written stays a hole.
+    // A new file written once, front to back, reads zeros where it was never written; a file
+    // given back its own bytes holds them already. So every piece of a block that holds only
+    // zeros is left unwritten, also one cut by the start or the end of this write; a block
+    // none of whose bytes is written stays a hole.
     const auto pieceEnd = [&](std::size_t at) {
         const std::size_t end = at + block - static_cast<std::size_t>((offset + at) % block);
         return end < length ? end : length;

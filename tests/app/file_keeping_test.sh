@@ -79,6 +79,11 @@ truncate -s 256M "$kept/sparse.txt"
 printf 'old' | dd of="$kept/sparse.txt" conv=notrunc status=none
 printf 'old' | dd of="$kept/sparse.txt" bs=1 seek=100000003 conv=notrunc status=none
 sparse_used_before=$(du -k "$kept/sparse.txt" | cut -f1)
+# Sparse without a match: written back (its time) but never filled in.
+truncate -s 64M "$kept/sparse-unchanged.txt"
+printf 'text' | dd of="$kept/sparse-unchanged.txt" bs=1 seek=$((64 * 1024 * 1024 - 100)) conv=notrunc status=none
+touch -d '2020-01-01' "$kept/sparse-unchanged.txt"
+unchanged_used_before=$(du -k "$kept/sparse-unchanged.txt" | cut -f1)
 # A plain file without holes stays without them.
 head -c 300000 /dev/zero >"$kept/zeros.txt"
 printf 'old' >>"$kept/zeros.txt"
@@ -107,6 +112,9 @@ check "sparse: disk use as before ($sparse_used_before KiB, now $sparse_used_aft
 check "sparse: text at the start" [ "$(head -c 3 "$kept/sparse.txt")" = new ]
 check "sparse: text in the middle" [ "$(dd if="$kept/sparse.txt" bs=1 skip=100000003 count=3 status=none)" = new ]
 check "sparse: zeros elsewhere" [ "$(tr -d '\0' <"$kept/sparse.txt")" = newnew ]
+check "sparse, unchanged: disk use as before" [ "$(du -k "$kept/sparse-unchanged.txt" | cut -f1)" -le "$unchanged_used_before" ]
+check "sparse, unchanged: written back" [ "$(stat -c %Y "$kept/sparse-unchanged.txt")" -gt 1577836800 ]
+check "sparse, unchanged: content" [ "$(tr -d '\0' <"$kept/sparse-unchanged.txt")" = text ]
 check "no holes made in a file that had none" [ "$(du -k "$kept/zeros.txt" | cut -f1)" -ge "$zeros_used_before" ]
 check "kept: no temporary file" no_temporary_files "$kept"
 
