@@ -188,16 +188,16 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
     const std::wstring folder = FolderOf(source.target);
     // An encrypted original (EFS) gets an encrypted new file: its text never reaches the disk
     // in the clear. Other attributes are given at the swap.
-    const DWORD attributes =
-        (source.info.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED) ? FILE_ATTRIBUTE_ENCRYPTED
-                                                                  : FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = (source.info.dwFileAttributes & FILE_ATTRIBUTE_ENCRYPTED)
+                                 ? FILE_ATTRIBUTE_ENCRYPTED
+                                 : FILE_ATTRIBUTE_NORMAL;
     TemporaryHandle temporary(new TemporaryFile);
     for (int attempt = 0; attempt < 100 && !temporary->file.valid(); ++attempt) {
         const std::wstring name = folder + L"~brennic-" + std::to_wstring(GetCurrentProcessId()) +
                                   L"-" + std::to_wstring(temporaryCounter.fetch_add(1)) + L".tmp";
-        temporary->file.Reset(
-            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                        attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        temporary->file.Reset(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0,
+                                          nullptr, CREATE_NEW,
+                                          attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (temporary->file.valid()) temporary->path = name;
         const DWORD error = temporary->file.valid() ? ERROR_SUCCESS : GetLastError();
         if (error != ERROR_SUCCESS) NoteFileFailure(FileStep::CreateBeside, error);
