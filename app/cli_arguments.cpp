@@ -57,6 +57,11 @@ const char kUsage[] =
     "  --pairs FILE     take the pairs from FILE instead of FIND REPLACE\n"
     "  --diff           show each change as a unified diff of the file's text on standard\n"
     "                   output (UTF-8; in colour on a terminal); with -n nothing is written\n"
+    "  --interactive    show each changed line as --diff does and ask: y replace this line's\n"
+    "                   places, n leave them, a this line and the rest of the file, d none\n"
+    "                   of the rest of the file, q stop (the file in hand gets the lines\n"
+    "                   accepted so far); answers are read a line each from standard input\n"
+    "                   (the terminal, or what a script pipes in); not with -n or --diff\n"
     "  --list           print a line for each file that holds a match, before the summary:\n"
     "                   its places, a tab and its path (with -n, nothing is written)\n"
     "  --no-subfolders  treat only FOLDER's own files\n"
@@ -269,6 +274,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 arguments.quiet = true;
             } else if (argument == "--diff") {
                 arguments.diff = true;
+            } else if (argument == "--interactive") {
+                arguments.interactive = true;
             } else if (argument == "--include-vcs") {
                 inputs.includeVersionControl = true;
             } else if (argument == "--list") {
@@ -290,6 +297,12 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         if (operands.size() != 1) return Usage("--undo takes one FOLDER and nothing else");
         arguments.undoFolder = unicode[static_cast<std::size_t>(operands[0])];
         return -1;
+    }
+    if (arguments.interactive && arguments.dryRun) {
+        return Usage("--interactive asks what to replace: not with -n");
+    }
+    if (arguments.interactive && arguments.diff) {
+        return Usage("--interactive shows each change already: not with --diff");
     }
     if (pairsFile > 0) {
         if (operands.size() < 2) return Usage("missing arguments: --pairs FILE FOLDER PATTERN");

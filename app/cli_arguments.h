@@ -20,6 +20,7 @@ struct CliArguments {
     bool backup = false;
     bool quiet = false;
     bool diff = false;
+    bool interactive = false;
     bool onlyChanged = false;
     bool list = false;  // a line per file that holds a match
     bool undo = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_arguments.h"
+#include "cli_interactive.h"
 #include "platform.h"
 #include "problem_text.h"
 #include "run_state.h"
@@ -222,6 +223,9 @@ int main(int argc, char** argv) {
     }
     SetRunInputFile(arguments.pairsFile);
     if (arguments.diff) SetDiffOutput(DiffPrinter(BRENNIC_ISATTY(1) != 0 && EnableColour()));
+    if (arguments.interactive) {
+        SetLineQuestion(TerminalQuestion(BRENNIC_ISATTY(1) != 0 && EnableColour(), ClearProgress));
+    }
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
     display.SetTickerPeriod = [](int milliseconds) {
         tickerPeriod = milliseconds > 0 ? milliseconds : 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Where the replaced stream goes. Nothing is handed over before the first match: a stream
 // without one produces no output at all. At the first match, the unchanged bytes that are no
@@ -27,6 +28,14 @@ enum class StreamFailure {
     None,
     PatternTooSlow,  // the pattern backtracks without end, or past the time a file may take
     MatchTooLong,    // a match would run longer than a replacer may hold in memory
+};
+
+// Matches of a stream by their order in it, [first, end): 0 is the first match found.
+struct PlaceRange {
+    std::uint64_t first = 0, end = 0;
+    bool operator==(const PlaceRange& other) const {
+        return first == other.first && end == other.end;
+    }
 };
 
 // Told of each replacement as it is made, for a diff of the changes: where in the stream the
@@ -70,6 +79,32 @@ class ChunkReplacer {
     // Each replacement is told to observer (null: to nobody), also while output is refused.
     void SetMatchObserver(MatchObserver* observer) { observer_ = observer; }
 
+    // Matches to leave as they are, as ranges in ascending order that do not overlap; null or
+    // empty: none. A match left is found as any other, so the order of those after it does
+    // not change, but its bytes go out unchanged and it counts nowhere. The list outlives the
+    // streams it is set for; Start begins the count.
+    void SetPlacesToLeave(const std::vector<PlaceRange>* ranges) { leave_ = ranges; }
+    // Matches found in the stream so far, those left included.
+    std::uint64_t matchesFound() const { return matchesFound_; }
+
   protected:
+    // Called for each match found, in order: whether to leave this one.
+    bool LeaveNextMatch() {
+        const std::uint64_t ordinal = matchesFound_++;
+        if (!leave_) return false;
+        while (leaveAt_ < leave_->size() && (*leave_)[leaveAt_].end <= ordinal) ++leaveAt_;
+        return leaveAt_ < leave_->size() && (*leave_)[leaveAt_].first <= ordinal;
+    }
+    // Each Start calls it: the stream's matches are counted from 0.
+    void RestartMatchCount() {
+        matchesFound_ = 0;
+        leaveAt_ = 0;
+    }
+
     MatchObserver* observer_ = nullptr;
+
+  private:
+    const std::vector<PlaceRange>* leave_ = nullptr;
+    std::uint64_t matchesFound_ = 0;
+    std::size_t leaveAt_ = 0;
 };

@@ -27,6 +27,7 @@ PairsReplacer::PairsReplacer(const std::vector<TextPair>& pairs, std::size_t chu
 }
 
 void PairsReplacer::Start() {
+    RestartMatchCount();
     carried_ = 0;
     out_.Reset();
     windowOffset_ = 0;
@@ -53,10 +54,15 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
     // ANSI characters: a match is judged with the byte after it in view.
     const std::size_t end =
         boundary_ == MatchBoundary::AnsiCharacter && !last && length > 0 ? length - 1 : length;
-    std::size_t done = 0;  // bytes of the window dealt with
+    std::size_t done = 0;   // bytes of the window dealt with
+    std::size_t found = 0;  // past the last match found, replaced or left
     std::size_t undecided = end;
     Match match;
-    while (FindNext(haystack, done, end, last, match, undecided)) {
+    while (FindNext(haystack, found, end, last, match, undecided)) {
+        found = match.start + match.length;
+        characterStart_ = found;
+        undecided = end;
+        if (LeaveNextMatch()) continue;  // chosen to stay: goes out with the bytes around it
         if (places_ == 0) {
             // The bytes in front of this window are gone from memory: the output takes them
             // from the source.
@@ -69,11 +75,9 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
         out_.Emit(output, window + done, match.start - done);
         out_.Emit(output, replacement.data(), replacement.size());
         done = match.start + match.length;
-        characterStart_ = done;
-        undecided = end;
     }
     // What may still begin a match waits for the next chunk.
-    const std::size_t settled = last ? length : std::max(done, undecided);
+    const std::size_t settled = last ? length : std::max(found, undecided);
     if (boundary_ == MatchBoundary::AnsiCharacter && !last) {
         // The next window begins with the carried bytes: at a character, or one byte into one.
         characterStart_ = AnsiCharacterStartFrom(haystack, characterStart_, settled) - settled;

@@ -106,6 +106,7 @@ void PatternReplacer::UseRequiredLiteral(bool use) {
 PatternReplacer::~PatternReplacer() = default;
 
 void PatternReplacer::Start() {
+    RestartMatchCount();
     rawUsed_ = 0;
     textStart_ = skip_;
     windowOffset_ = 0;
@@ -282,6 +283,8 @@ void PatternReplacer::ForEachReplacementPiece(const PatternSearch<Unit>& search,
 
 template <typename Unit>
 void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
+    // Chosen to stay: its bytes go out with the unchanged ones around it.
+    if (LeaveNextMatch()) return;
     const std::size_t start = ByteOf(search.Start(0));
     const std::size_t pair = search.Pair() < replacements_.size() ? search.Pair() : 0;
     if (places_ == 0) {

@@ -32,6 +32,7 @@ StreamReplacer::StreamReplacer(std::string_view find, std::string_view replaceme
 }
 
 void StreamReplacer::Start() {
+    RestartMatchCount();
     carried_ = 0;
     outUsed_ = 0;
     windowOffset_ = 0;
@@ -70,6 +71,10 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
         if (boundary_ != MatchBoundary::AnyByte && !StartsAndEndsWhole(haystack, at)) {
             ++passedOver_;
             from = at + 1;
+            continue;
+        }
+        if (LeaveNextMatch()) {  // chosen to stay: its bytes go out as the others around it
+            from = at + find_.size();
             continue;
         }
         if (places_ == 0) {

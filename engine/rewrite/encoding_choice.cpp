@@ -79,8 +79,9 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
     if (!streamed.read) return streamed;
+    // Matches found, not replaced: one the run chose to leave still tells the spelling.
     const bool ansi = !scan.utf8.Valid() ||
-                      (bothReadings && scan.counters[0]->places() > 0 && utf8.places() == 0);
+                      (bothReadings && scan.counters[0]->places() > 0 && utf8.matchesFound() == 0);
     if (ansi) {
         output.Take();  // the UTF-8 guess is dropped before the file is written again
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);

@@ -40,8 +40,12 @@ std::string Range(std::uint64_t start, std::uint64_t count) {
 }  // namespace
 
 FileDiff::FileDiff(const DiffOutput& output, std::string name, TextReading reading,
-                   std::size_t skip)
-    : output_(output), name_(std::move(name)), reading_(reading), taken_(skip) {}
+                   std::size_t skip, const DiffPlaces* places)
+    : output_(output),
+      placesOutput_(places),
+      name_(std::move(name)),
+      reading_(reading),
+      taken_(skip) {}
 
 void FileDiff::Feed(std::string_view chunk) {
     if (stopped_) return;
@@ -49,9 +53,11 @@ void FileDiff::Feed(std::string_view chunk) {
 }
 
 void FileDiff::OnMatch(std::uint64_t offset, std::uint64_t length, std::string_view replacement) {
+    const std::uint64_t ordinal = matchesSeen_++;
     if (stopped_) return;
     TakeUnchangedTo(offset);
     if (stopped_) return;  // the line before the match was too long: its text is gone
+    if (linePlaces_++ == 0) lineFirstPlace_ = ordinal;
     if (!lineChanged_) {
         lineNew_ = lineOld_;
         lineChanged_ = true;
@@ -242,8 +248,11 @@ void FileDiff::EndLine() {
     if (!lineChanged_) {
         UnchangedLine({DiffLine::Context, Render(lineOld_), !EndsInNewline(lineOld_)});
     } else {
+        bool first = true;
         for (const std::string& line : SplitLines(lineOld_)) {
-            blockOld_.push_back({DiffLine::Removed, Render(line), !EndsInNewline(line)});
+            blockOld_.push_back({DiffLine::Removed, Render(line), !EndsInNewline(line),
+                                 first ? lineFirstPlace_ : 0, first ? linePlaces_ : 0});
+            first = false;
         }
         for (const std::string& line : SplitLines(lineNew_)) {
             blockNew_.push_back({DiffLine::Added, Render(line), !EndsInNewline(line)});
@@ -252,6 +261,7 @@ void FileDiff::EndLine() {
     lineOld_.clear();
     lineNew_.clear();
     lineChanged_ = false;
+    linePlaces_ = 0;
 }
 
 void FileDiff::UnchangedLine(Shown line) {
@@ -315,6 +325,7 @@ void FileDiff::CloseHunk(std::size_t trailing) {
         const char mark = kMarks[line.kind == DiffLine::Removed ? 1
                                  : line.kind == DiffLine::Added ? 2
                                                                 : 0];
+        if (line.places > 0 && placesOutput_) (*placesOutput_)(line.firstPlace, line.places);
         output_(line.kind, std::string(1, mark) + line.text);
         if (line.noNewline) output_(DiffLine::NoNewline, "\\ No newline at end of file");
     }

@@ -26,6 +26,10 @@ enum class DiffLine {
 };
 // One line of the diff, UTF-8, without its line end.
 using DiffOutput = std::function<void(DiffLine kind, std::string_view text)>;
+// The replacements a change holds, told right before the first Removed line of the change:
+// the order in the file of the first (0 for the file's first match) and how many. A change is
+// a line with its matches, or several lines where a match spans line ends.
+using DiffPlaces = std::function<void(std::uint64_t first, std::uint64_t count)>;
 
 // How the file's bytes make text.
 enum class TextReading { Utf8, Utf16Le, Utf16Be, Ansi };
@@ -33,7 +37,9 @@ enum class TextReading { Utf8, Utf16Le, Utf16Be, Ansi };
 class FileDiff : public MatchObserver {
   public:
     // skip: bytes at the stream's start that are no text (a BOM).
-    FileDiff(const DiffOutput& output, std::string name, TextReading reading, std::size_t skip);
+    // places: told of each change's replacements (null: nobody).
+    FileDiff(const DiffOutput& output, std::string name, TextReading reading, std::size_t skip,
+             const DiffPlaces* places = nullptr);
 
     // The old file's next bytes, before the replacer is given them.
     void Feed(std::string_view chunk);
@@ -48,6 +54,7 @@ class FileDiff : public MatchObserver {
         DiffLine kind;
         std::string text;
         bool noNewline;
+        std::uint64_t firstPlace = 0, places = 0;  // the first Removed line of a change
     };
     void TakeUnchangedTo(std::uint64_t offset);
     // A line too long to hold ends the diff of the file, with a note.
@@ -67,6 +74,9 @@ class FileDiff : public MatchObserver {
     void Add(Shown line);
 
     const DiffOutput& output_;
+    const DiffPlaces* placesOutput_;
+    std::uint64_t matchesSeen_ = 0;
+    std::uint64_t lineFirstPlace_ = 0, linePlaces_ = 0;  // the line in hand's replacements
     const std::string name_;
     const TextReading reading_;
     std::string pending_;  // old bytes from pendingStart_ on, fed and not yet taken

@@ -130,9 +130,7 @@ TextKind FileRewriter::KindOf(SourceFile& source) {
 
 bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
     const std::uint64_t size = SourceSize(source);
-    for (ChunkReplacer* counter : scan.counters) {
-        if (counter) counter->Start();
-    }
+    StartCounters(scan);
     if (!scratch_) scratch_.reset(new char[chunk_]);
     for (std::uint64_t offset = 0; offset < size;) {
         const std::uint64_t left = size - offset;
@@ -150,6 +148,14 @@ bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
         Feed(scan, std::string_view(chunk, want), offset == size);
     }
     return true;
+}
+
+void FileRewriter::StartCounters(WholeFileScan& scan) {
+    for (ChunkReplacer* counter : scan.counters) {
+        if (!counter) continue;
+        counter->SetPlacesToLeave(nullptr);  // they count what is found, whatever a run leaves
+        counter->Start();
+    }
 }
 
 void FileRewriter::Feed(WholeFileScan& scan, std::string_view chunk, bool last) {
@@ -178,7 +184,10 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     // is caught by the check before the swap, one that shrinks by a short read here.
     RewriteResult result;
     const std::uint64_t size = SourceSize(source);
+    replacer.SetPlacesToLeave(leave_);
     replacer.Start();
+    // The counters of a scan are this file's alone: they begin again with it.
+    if (scan) StartCounters(*scan);
     std::uint64_t offset = 0;
     for (;;) {
         const std::uint64_t left = size - offset;
@@ -276,7 +285,7 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
         if (!ScanWholeFile(source, scan)) return;
         if (!scan.utf8.Valid()) reading = TextReading::Ansi;
     }
-    FileDiff diff(*diff_, diffName_, reading, BomLength(mark));
+    FileDiff diff(*diff_, diffName_, reading, BomLength(mark), diffPlaces_);
     NoOutput none;
     replacer.SetMatchObserver(&diff);
     const RewriteResult again = Stream(source, replacer, none, nullptr, &diff);

@@ -77,12 +77,19 @@ class FileRewriter {
     void SetTellKind(bool tell) { tellKind_ = tell; }
     // False: a file without a match is left untouched, its time stamps too.
     void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
+    // Matches the next files leave as they are, by their order in the file (see
+    // ChunkReplacer::SetPlacesToLeave); null: none. places counts only those replaced.
+    void SetPlacesToLeave(const std::vector<PlaceRange>* ranges) { leave_ = ranges; }
     // Keeps the old content of every rewritten file for undo, in record's folder.
     void SetUndoRecord(UndoRecord* record) { undo_ = record; }
     // Shows the changes of every file that is rewritten (or in a dry run would be) as a
     // unified diff, under the name given for the file in hand; output outlives the rewriter.
     // The file is read once more for it, before its new content is put in place.
-    void SetDiffOutput(const DiffOutput* output) { diff_ = output; }
+    // places, when given, is told which replacements each change holds (file_diff.h).
+    void SetDiffOutput(const DiffOutput* output, const DiffPlaces* places = nullptr) {
+        diff_ = output;
+        diffPlaces_ = places;
+    }
     void SetDiffName(const Text& name) { diffName_ = name; }
 
     // Reads source to its end, replacing on the way, and puts the result in place. A file
@@ -135,6 +142,7 @@ class FileRewriter {
     bool ScanWholeFile(SourceFile& source, WholeFileScan& scan);
     // One chunk of the file into the scan, counters included.
     static void Feed(WholeFileScan& scan, std::string_view chunk, bool last);
+    static void StartCounters(WholeFileScan& scan);
     StreamReplacer& ReplacerFor(const std::string& find, const std::string& replacement,
                                 MatchBoundary boundary);
     // One pair's StreamReplacer, or a PairsReplacer for several (pairs outlives it).
@@ -154,7 +162,9 @@ class FileRewriter {
     bool writeUnchanged_ = true;
     bool tellKind_ = false;
     UndoRecord* undo_ = nullptr;
+    const std::vector<PlaceRange>* leave_ = nullptr;
     const DiffOutput* diff_ = nullptr;
+    const DiffPlaces* diffPlaces_ = nullptr;
     Text diffName_;
     std::string head_;
     std::unique_ptr<char[]> scratch_;

@@ -148,7 +148,8 @@ void ChangedLines::Take(DiffLine kind, std::string_view text) {
             break;
         case DiffLine::Removed:
             if (!added_.empty()) FlushBlock();
-            removed_.push_back(LineText(text));
+            removed_.push_back({LineText(text), nextFirstPlace_, nextPlaces_});
+            nextPlaces_ = 0;
             break;
         case DiffLine::Added:
             added_.push_back(LineText(text));
@@ -158,6 +159,11 @@ void ChangedLines::Take(DiffLine kind, std::string_view text) {
     }
 }
 
+void ChangedLines::TakePlaces(std::uint64_t first, std::uint64_t count) {
+    nextFirstPlace_ = first;
+    nextPlaces_ = count;
+}
+
 void ChangedLines::FlushBlock() {
     // A block of removed lines and the added ones that took their place: line by line, and
     // what is left over of either on a line of its own.
@@ -165,7 +171,11 @@ void ChangedLines::FlushBlock() {
     for (std::size_t i = 0; i < rows; ++i) {
         PreviewLine line;
         line.number = oldLine_ + (i < removed_.size() ? i : removed_.size());
-        if (i < removed_.size()) line.before = std::move(removed_[i]);
+        if (i < removed_.size()) {
+            line.before = std::move(removed_[i].text);
+            line.firstPlace = removed_[i].firstPlace;
+            line.places = removed_[i].places;
+        }
         if (i < added_.size()) line.after = std::move(added_[i]);
         Keep(std::move(line));
     }
@@ -175,7 +185,7 @@ void ChangedLines::FlushBlock() {
 }
 
 void ChangedLines::Keep(PreviewLine line) {
-    if (lines_.size() >= limits_.linesPerFile || keptInAll_ >= limits_.linesInAll) {
+    if (!sink_ && (lines_.size() >= limits_.linesPerFile || keptInAll_ >= limits_.linesInAll)) {
         ++notKept_;
         return;
     }
@@ -192,6 +202,10 @@ void ChangedLines::Keep(PreviewLine line) {
     }
     line.before = AroundChange(line.before, anchor, limits_.charactersAround);
     line.after = AroundChange(line.after, anchor, limits_.charactersAround);
+    if (sink_) {
+        sink_(std::move(line));
+        return;
+    }
     lines_.push_back(std::move(line));
     ++keptInAll_;
 }
@@ -203,6 +217,7 @@ void ChangedLines::FinishFile(std::vector<PreviewLine>& lines, std::int64_t& not
     lines_.clear();
     notKept_ = 0;
     oldLine_ = 0;
+    nextPlaces_ = 0;
 }
 
 RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
@@ -212,6 +227,8 @@ RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
     SetKeepBackups(false);
     SetStopBetweenFiles(true);
     SetDiffOutput([&changed](DiffLine kind, std::string_view text) { changed.Take(kind, text); });
+    SetDiffPlaces(
+        [&changed](std::uint64_t first, std::uint64_t count) { changed.TakePlaces(first, count); });
     SetFileObserver([&](const FileFinding& finding) {
         PreviewFile file;
         file.finding = finding;
@@ -220,6 +237,7 @@ RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
     });
     const RunOutcome outcome = StartReplacement(inputs, RunDisplay());
     SetFileObserver(nullptr);
+    SetDiffPlaces(nullptr);
     SetDiffOutput(nullptr);
     SetStopBetweenFiles(false);
     SetDryRun(false);

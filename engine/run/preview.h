@@ -28,6 +28,11 @@ struct TextMark {
 // what took its place).
 struct PreviewLine {
     std::uint64_t number = 0;
+    // The replacements that begin on this line (in a change over several lines: on its first
+    // one), by their order in the file: what a choice of this line leaves or replaces. None
+    // on a line that only shows the rest of a change.
+    std::uint64_t firstPlace = 0;
+    std::uint64_t places = 0;
     std::string before, after;
     std::vector<TextMark> beforeMarks, afterMarks;
     bool marked = false;  // the marks are found (MarkDifferences)
@@ -49,8 +54,13 @@ struct PreviewLimits {
 class ChangedLines {
   public:
     explicit ChangedLines(const PreviewLimits& limits) : limits_(limits) {}
+    // Each line goes to sink as soon as it is complete, instead of being kept (no limit but
+    // the length around its change).
+    void SetLineSink(std::function<void(PreviewLine&& line)> sink) { sink_ = std::move(sink); }
     // A line of the diff of the file in hand.
     void Take(DiffLine kind, std::string_view text);
+    // The replacements of the change whose first Removed line comes next.
+    void TakePlaces(std::uint64_t first, std::uint64_t count);
     // The file in hand is done: its lines, and a fresh start for the next.
     void FinishFile(std::vector<PreviewLine>& lines, std::int64_t& notKept);
 
@@ -59,11 +69,18 @@ class ChangedLines {
     void Keep(PreviewLine line);
 
     const PreviewLimits limits_;
+    std::function<void(PreviewLine&& line)> sink_;
     std::vector<PreviewLine> lines_;
     std::int64_t notKept_ = 0;
     std::size_t keptInAll_ = 0;
     std::uint64_t oldLine_ = 0;  // the number of the next old line
-    std::vector<std::string> removed_, added_;
+    struct Removed {
+        std::string text;
+        std::uint64_t firstPlace = 0, places = 0;
+    };
+    std::vector<Removed> removed_;
+    std::vector<std::string> added_;
+    std::uint64_t nextFirstPlace_ = 0, nextPlaces_ = 0;
 };
 
 // Marks the characters of each text of a line that the other lacks (a longest common

@@ -16,9 +16,11 @@ bool onlyChangedSetting = false;
 bool stopBetweenFilesSetting = false;
 bool keepBackupsSetting = false;
 DiffOutput diffSetting;
+DiffPlaces diffPlacesSetting;
 Text runInputSetting;
 std::function<void(const Text&, FileProblem, const FileFailure&)> fileReport;
 std::function<void(const FileFinding&)> fileObserver;
+PlaceChooser placeChooser;
 
 void Report(const Text& path, FileProblem problem, const FileFailure& failure = FileFailure()) {
     if (fileReport && problem != FileProblem::None) fileReport(path, problem, failure);
@@ -38,7 +40,9 @@ struct Walk {
         rewriter->SetDryRun(dryRunSetting);
         rewriter->SetWriteUnchanged(!onlyChangedSetting);
         rewriter->SetTellKind(static_cast<bool>(fileObserver));
-        if (diffSetting) rewriter->SetDiffOutput(&diffSetting);
+        if (diffSetting) {
+            rewriter->SetDiffOutput(&diffSetting, diffPlacesSetting ? &diffPlacesSetting : nullptr);
+        }
     }
     PatternRule rule;
     std::unique_ptr<FileRewriter> rewriter;
@@ -71,6 +75,34 @@ void Tell(const Text& path, FileProblem problem, const FileFailure& failure = Fi
     }
 }
 
+// The rewrite of one file: the places chosen from a preview, or by a chooser, left.
+RewriteResult Rewrite(const Text& path, Walk& walk, SourceFile& source,
+                      const ChosenFile* expected) {
+    FileRewriter& rewriter = *walk.rewriter;
+    if (expected || !placeChooser) {
+        rewriter.SetPlacesToLeave(expected ? &expected->placesToLeave : nullptr);
+        RewriteResult result = rewriter.Rewrite(source);
+        rewriter.SetPlacesToLeave(nullptr);
+        return result;
+    }
+    PlaceChoice choice = placeChooser(path, rewriter, source);
+    rewriter.SetDryRun(dryRunSetting);
+    rewriter.SetDiffOutput(diffSetting ? &diffSetting : nullptr,
+                           diffPlacesSetting ? &diffPlacesSetting : nullptr);
+    if (choice.stop) RequestStop();
+    RewriteResult& dry = choice.dry;
+    if (!dry.read || dry.problem != FileProblem::None || dry.places == 0) return dry;
+    if (choice.accepted == 0) {  // every place left: the file is not touched
+        RewriteResult untouched;
+        untouched.read = true;
+        return untouched;
+    }
+    rewriter.SetPlacesToLeave(&choice.leave);
+    RewriteResult result = rewriter.Rewrite(source);
+    rewriter.SetPlacesToLeave(nullptr);
+    return result;
+}
+
 // expected: a file chosen from a preview, which must still be as the preview saw it.
 void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullptr) {
     runState.currentFile = path;
@@ -95,7 +127,7 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
     if (!walk.filesTreated.insert(SourceIdentity(*source)).second) return;  // reached again
 
     if (diffSetting) walk.rewriter->SetDiffName(path);
-    const RewriteResult result = walk.rewriter->Rewrite(*source);
+    const RewriteResult result = Rewrite(path, walk, *source, expected);
     if (!result.read || result.places > 0) Report(path, result.problem, result.failure);
     if (fileObserver && (result.places > 0 || result.problem != FileProblem::None)) {
         FileFinding finding;
@@ -183,6 +215,10 @@ void SetKeepBackups(bool keep) {
     keepBackupsSetting = keep;
 }
 
+void SetDiffPlaces(DiffPlaces places) {
+    diffPlacesSetting = std::move(places);
+}
+
 void SetDiffOutput(DiffOutput output) {
     diffSetting = std::move(output);
 }
@@ -199,6 +235,10 @@ Text StartFolderOf(const Text& pathPattern) {
 void SetFileReport(
     std::function<void(const Text& path, FileProblem problem, const FileFailure& failure)> report) {
     fileReport = std::move(report);
+}
+
+void SetPlaceChooser(PlaceChooser chooser) {
+    placeChooser = std::move(chooser);
 }
 
 void SetFileObserver(std::function<void(const FileFinding& finding)> observer) {

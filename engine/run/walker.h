@@ -55,6 +55,8 @@ void SetKeepBackups(bool keep);
 // Shows the changes of every file a run rewrites (or a dry run would) as a unified diff, the
 // file named by its path; an empty function turns it off.
 void SetDiffOutput(DiffOutput output);
+// With a diff: told of the replacements of each change (file_diff.h); empty turns it off.
+void SetDiffPlaces(DiffPlaces places);
 // A file the walks that follow leave as it is, whatever they find in it (the pairs file a
 // run was given, which may lie in the tree it walks), reported as FileProblem::RunInput when
 // met; an empty path turns it off.
@@ -87,6 +89,9 @@ struct ChosenFile {
     std::uint64_t size = 0;
     FileIdentity identity;
     std::int64_t modified = 0;
+    // Matches the user chose to leave, by their order in the file as the preview found them
+    // (PreviewLine::firstPlace), ascending; every other match is replaced.
+    std::vector<PlaceRange> placesToLeave = {};
 };
 // Treats exactly these files as a walk would (the same safe rewrite, counts and undo, the undo
 // folder in startFolder). A file whose identity, size or modification time is not what the
@@ -98,3 +103,17 @@ bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>
 // Called for every file that holds a match and every file left for a reason. Pass nullptr
 // to remove it.
 void SetFileObserver(std::function<void(const FileFinding& finding)> observer);
+
+// What a chooser of places made of one file (line_choice.h): its dry pass, the places to
+// leave, how many it accepted, and whether the walk stops after this file.
+struct PlaceChoice {
+    RewriteResult dry;
+    std::vector<PlaceRange> leave;
+    std::uint64_t accepted = 0;
+    bool stop = false;
+};
+// Chooses, before each file of a walk is rewritten, which of its places to leave, running a
+// dry pass through the walk's rewriter (whose dry run and diff the walk sets back after).
+using PlaceChooser =
+    std::function<PlaceChoice(const Text& path, FileRewriter& rewriter, SourceFile& source)>;
+void SetPlaceChooser(PlaceChooser chooser);

@@ -353,3 +353,26 @@ TEST_F(Rewrite, APatternRewriteKeepsAFileChangedBeforeItsSwap) {
 }
 
 }  // namespace
+
+TEST_F(Rewrite, TextModeJudgesEachFilesSpellingsOnItsOwn) {
+    // 说说 in GBK (CB B5 CB B5) is valid UTF-8 too, so each file is also searched for that
+    // spelling; what one file held must not count in the next. The folder's order decides
+    // which comes first, so files of both kinds alternate.
+    const std::string said = "\xE8\xAF\xB4\xE8\xAF\xB4", told = "\xE8\xAE\xB2\xE8\xAE\xB2";
+    for (int i = 0; i < 6; ++i) {
+        tree.File("gbk" + std::to_string(i) + ".txt", "\xCB\xB5\xCB\xB5 gbk");
+        tree.File("utf8-" + std::to_string(i) + ".txt", said + " utf8");
+    }
+    std::vector<FileProblem> reports;
+    SetFileReport(
+        [&](const Text&, FileProblem problem, const FileFailure&) { reports.push_back(problem); });
+    ResetRunState();
+    ReplaceInFolder(tree.Root() + "*.txt", said, told, true, MatchMode::Unicode);
+    SetFileReport(nullptr);
+    EXPECT_TRUE(reports.empty()) << reports.size() << " files left";
+    EXPECT_EQ(FilesReplaced(), 12);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(tree.Read("gbk" + std::to_string(i) + ".txt"), "\xBD\xB2\xBD\xB2 gbk");
+        EXPECT_EQ(tree.Read("utf8-" + std::to_string(i) + ".txt"), told + " utf8");
+    }
+}

@@ -2,6 +2,7 @@
 // then writes, in every mode and encoding; changed lines are kept within their limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,6 +171,130 @@ TEST(Preview, WhatItShowsIsWhatTheRunWritesInEveryModeAndEncoding) {
             EXPECT_EQ(got, expected) << c.what << ": " << name;
         }
     }
+}
+
+// Leaves the places of every other changed line that has places of its own (the second, the
+// fourth, ...) and answers which lines were left.
+std::vector<PlaceRange> LeaveEveryOtherLine(const PreviewFile& file,
+                                            std::vector<std::uint64_t>& leftLines) {
+    std::vector<PlaceRange> leave;
+    bool odd = false;
+    for (const PreviewLine& line : file.lines) {
+        if (line.places == 0) continue;
+        if (odd) {
+            leave.push_back({line.firstPlace, line.firstPlace + line.places});
+            leftLines.push_back(line.number);
+        }
+        odd = !odd;
+    }
+    return leave;
+}
+
+TEST(Preview, TheLinesLeftKeepTheirPlacesAndTheOthersChangeInEveryModeAndEncoding) {
+    struct Case {
+        const char* what;
+        MatchMode mode;
+        PatternOptions options;
+        std::vector<TextPair> pairs;
+    };
+    std::string oldGbk, newGbk;
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"旧公司", oldGbk));
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"新公司", newGbk));
+    const Case cases[] = {
+        {"default mode, GBK bytes", MatchMode::AnsiBytes, {}, {{oldGbk, newGbk}}},
+        {"text mode", MatchMode::Unicode, {}, {{u8"旧公司", u8"新公司"}}},
+        {"regex", MatchMode::Unicode, {true, false, false}, {{u8"(\\w)\\w*", "<$1>"}}},
+        {"pairs that swap", MatchMode::Unicode, {}, {{"A", "B"}, {"B", "A"}, {u8"公司", "X"}}},
+        // A literal in the pattern: a GBK file is searched for it in its own bytes.
+        {"regex with a literal",
+         MatchMode::Unicode,
+         {true, false, false},
+         {{u8"旧(公司)", u8"新$1"}}},
+    };
+    const std::map<std::string, Kind> files = {
+        {"gbk.txt", Kind::Gbk}, {"utf8.txt", Kind::Utf8}, {"le.txt", Kind::Utf16Le}};
+    for (const Case& c : cases) {
+        TempTree tree;
+        for (const auto& [name, kind] : files) tree.File(name, Spelled(kind, kText));
+        RunInputs inputs;
+        inputs.folder = tree.Root();
+        inputs.pattern = "*.txt";
+        inputs.matchMode = c.mode;
+        inputs.options = c.options;
+        inputs.pairs = c.pairs;
+        std::map<std::string, PreviewFile> shown;
+        PreviewSink sink;
+        sink.OnFile = [&](PreviewFile&& file) {
+            shown[file.finding.path.substr(tree.Root().size())] = std::move(file);
+        };
+        ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished) << c.what;
+        std::vector<ChosenFile> chosen;
+        std::map<std::string, std::vector<std::uint64_t>> leftLines;
+        std::int64_t placesKept = 0;
+        for (const auto& [name, file] : shown) {
+            std::uint64_t onLines = 0;
+            for (const PreviewLine& line : file.lines) onLines += line.places;
+            EXPECT_EQ(onLines, static_cast<std::uint64_t>(file.finding.places))
+                << c.what << ": " << name << ": every place belongs to a line";
+            const FileFinding& f = file.finding;
+            chosen.push_back({f.path, f.size, f.identity, f.modified,
+                              LeaveEveryOtherLine(file, leftLines[name])});
+            placesKept += f.places;
+            for (const PlaceRange& left : chosen.back().placesToLeave) {
+                placesKept -= static_cast<std::int64_t>(left.end - left.first);
+            }
+        }
+        std::map<std::string, std::string> before;
+        for (const auto& [name, kind] : files) before[name] = tree.Read(name);
+        ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, RunDisplay()), RunOutcome::Finished);
+        EXPECT_EQ(PlacesReplaced(), placesKept) << c.what << ": the places really replaced";
+        for (const auto& [name, kind] : files) {
+            const auto found = shown.find(name);
+            if (found == shown.end()) continue;
+            const std::vector<std::string> oldLines = Lines(Decoded(kind, before[name]));
+            const std::vector<std::string> newLines = Lines(Decoded(kind, tree.Read(name)));
+            ASSERT_EQ(oldLines.size(), newLines.size()) << c.what << ": " << name;
+            const std::vector<std::uint64_t>& left = leftLines[name];
+            for (const PreviewLine& line : found->second.lines) {
+                const std::size_t i = static_cast<std::size_t>(line.number - 1);
+                const bool wasLeft = std::find(left.begin(), left.end(), line.number) != left.end();
+                EXPECT_EQ(newLines[i], wasLeft ? oldLines[i] : line.after)
+                    << c.what << ": " << name << " line " << line.number;
+            }
+        }
+    }
+}
+
+TEST(Preview, PlacesAreLeftByTheirOrderAlsoAcrossTheReadSizeAndSeveralOnALine) {
+    // A match cut by the first 1 MiB read, and lines of two places each around it.
+    TempTree tree;
+    std::string text(1u << 20, 'x');
+    text.replace((1u << 20) - 40, 40, std::string(38, 'y') + "\nol");
+    text += "d z old\nold old\nold old\n";
+    tree.File("big.txt", text);
+    RunInputs inputs;
+    inputs.folder = tree.Root();
+    inputs.pattern = "*.txt";
+    inputs.find = "old";
+    inputs.replacement = "new";
+    std::vector<PreviewFile> shown;
+    PreviewSink sink;
+    sink.OnFile = [&](PreviewFile&& file) { shown.push_back(std::move(file)); };
+    ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished);
+    ASSERT_EQ(shown.size(), 1u);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> places;
+    for (const PreviewLine& line : shown[0].lines) places.push_back({line.firstPlace, line.places});
+    EXPECT_EQ(places,
+              (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 2}, {2, 2}, {4, 2}}));
+    // Leave the middle line, and only the second place of the first.
+    const FileFinding& f = shown[0].finding;
+    ASSERT_EQ(ReplaceChosenFiles(inputs, {{f.path, f.size, f.identity, f.modified, {{1, 4}}}},
+                                 RunDisplay()),
+              RunOutcome::Finished);
+    const std::string expected = text.substr(0, (1u << 20) - 1) + "new z old\nold old\nnew new\n";
+    EXPECT_TRUE(tree.Read("big.txt") == expected)
+        << "the end: " << tree.Read("big.txt").substr(text.size() - 40);
+    EXPECT_EQ(PlacesReplaced(), 3);
 }
 
 TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawThem) {

@@ -1,0 +1,78 @@
+// The questions of --interactive, one file at a time, through the walk's own rewriter.
+#include "line_choice.h"
+
+#include <algorithm>
+
+namespace {
+
+LineQuestion lineQuestion;
+
+// The answers for one file: a dry pass whose diff becomes changed lines, each asked as it is
+// complete, so that a file of any size is asked in bounded memory.
+PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& source) {
+    PlaceChoice choice;
+    std::vector<PlaceRange> accepted;
+    enum class Rest { Ask, Replace, Leave } rest = Rest::Ask;
+    ChangedLines lines{PreviewLimits{}};
+    lines.SetLineSink([&](PreviewLine&& line) {
+        if (line.places == 0) return;  // the rest of a change shown on an earlier line
+        bool replace = rest == Rest::Replace;
+        if (rest == Rest::Ask) {
+            switch (lineQuestion(path, line)) {
+                case LineAnswer::Replace:
+                    replace = true;
+                    break;
+                case LineAnswer::Leave:
+                    break;
+                case LineAnswer::ReplaceRest:
+                    replace = true;
+                    rest = Rest::Replace;
+                    break;
+                case LineAnswer::LeaveRest:
+                    rest = Rest::Leave;
+                    break;
+                case LineAnswer::Quit:
+                    rest = Rest::Leave;
+                    choice.stop = true;
+                    break;
+            }
+        }
+        if (replace) accepted.push_back({line.firstPlace, line.firstPlace + line.places});
+    });
+    const DiffOutput output = [&lines](DiffLine kind, std::string_view text) {
+        lines.Take(kind, text);
+    };
+    const DiffPlaces places = [&lines](std::uint64_t first, std::uint64_t count) {
+        lines.TakePlaces(first, count);
+    };
+    rewriter.SetDryRun(true);
+    rewriter.SetDiffOutput(&output, &places);
+    rewriter.SetDiffName(path);
+    choice.dry = rewriter.Rewrite(source);
+    std::vector<PreviewLine> none;
+    std::int64_t notKept = 0;
+    lines.FinishFile(none, notKept);
+    // Every place not accepted is left, also one the diff could not show (a line too long).
+    std::uint64_t from = 0;
+    for (const PlaceRange& range : accepted) {
+        if (range.first > from) choice.leave.push_back({from, range.first});
+        from = std::max(from, range.end);
+        choice.accepted += range.end - range.first;
+    }
+    const auto found = static_cast<std::uint64_t>(choice.dry.places);
+    if (found > from) choice.leave.push_back({from, found});
+    return choice;
+}
+
+}  // namespace
+
+void SetLineQuestion(LineQuestion question) {
+    lineQuestion = std::move(question);
+    // A q takes no further file, also not the next one of the same folder.
+    SetStopBetweenFiles(static_cast<bool>(lineQuestion));
+    if (lineQuestion) {
+        SetPlaceChooser(AskLineByLine);
+    } else {
+        SetPlaceChooser(nullptr);
+    }
+}
