@@ -35,11 +35,15 @@ void TakeArrivedRows() {
         row.shownPath = WideFromUtf8(shown);
         results.places += file.finding.places;
         results.ticked.push_back(StartsTicked(file));
+        row.lineTicked.assign(file.lines.size(), 1);
         row.file = std::move(file);
         results.rows.push_back(std::move(row));
     }
-    if (results.rows.size() > first)
+    if (results.rows.size() > first) {
+        results.syncingTicks = true;
         AddFileRows(results.files, results.rows, first, results.ticked);
+        results.syncingTicks = false;
+    }
     // The timer's message waits while rows keep arriving (a timer comes last in the queue):
     // the progress is shown from here too.
     static DWORD lastShown = 0;

@@ -75,6 +75,40 @@ std::wstring KindName(TextKind kind) {
     return L"";
 }
 
+std::int64_t PlacesLeft(const ResultRow& row) {
+    std::int64_t left = 0;
+    for (std::size_t i = 0; i < row.file.lines.size() && i < row.lineTicked.size(); ++i) {
+        if (!row.lineTicked[i]) left += static_cast<std::int64_t>(row.file.lines[i].places);
+    }
+    return left;
+}
+
+std::vector<PlaceRange> RangesLeft(const ResultRow& row) {
+    std::vector<PlaceRange> ranges;
+    for (std::size_t i = 0; i < row.file.lines.size() && i < row.lineTicked.size(); ++i) {
+        const PreviewLine& line = row.file.lines[i];
+        if (row.lineTicked[i] || line.places == 0) continue;
+        if (!ranges.empty() && ranges.back().end == line.firstPlace) {
+            ranges.back().end += line.places;  // the lines come in the file's order
+        } else {
+            ranges.push_back({line.firstPlace, line.firstPlace + line.places});
+        }
+    }
+    return ranges;
+}
+
+std::wstring PlacesCell(const ResultRow& row) {
+    const std::int64_t all = row.file.finding.places;
+    if (all <= 0) return L"";
+    const std::int64_t left = PlacesLeft(row);
+    return left == 0 ? std::to_wstring(all)
+                     : std::to_wstring(all - left) + L"/" + std::to_wstring(all);
+}
+
+void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index) {
+    SetCell(files, index, 1, PlacesCell(rows[static_cast<std::size_t>(index)]));
+}
+
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines) {
     files = CreateList(parent, filesId, LVS_EX_CHECKBOXES);
     AddColumn(files, 0, L"文件", 330);
@@ -82,7 +116,7 @@ void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND&
     AddColumn(files, 2, L"编码", 80);
     AddColumn(files, 3, L"大小", 80, LVCFMT_RIGHT);
     AddColumn(files, 4, L"说明", 220);
-    lines = CreateList(parent, linesId, 0);
+    lines = CreateList(parent, linesId, LVS_EX_CHECKBOXES | LVS_EX_INFOTIP);
     AddColumn(lines, 0, L"行号", 60, LVCFMT_RIGHT);
     AddColumn(lines, 1, L"原文", 360);
     AddColumn(lines, 2, L"替换后", 360);
@@ -100,7 +134,7 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
         item.lParam = static_cast<LPARAM>(i);
         const int at = InsertItem(files, item);
         const FileFinding& found = row.file.finding;
-        SetCell(files, at, 1, found.places > 0 ? std::to_wstring(found.places) : L"");
+        SetCell(files, at, 1, PlacesCell(row));
         SetCell(files, at, 2, KindName(found.kind));
         SetCell(files, at, 3, found.size > 0 || found.places > 0 ? SizeText(found.size) : L"");
         ShowRowOutcome(files, rows, static_cast<int>(i));
@@ -136,10 +170,17 @@ void ShowLinesOf(HWND lines, const ResultRow* row) {
             const int at = InsertItem(lines, item);
             SetCell(lines, at, 1, Wide(shown[i].before));
             SetCell(lines, at, 2, Wide(shown[i].after));
+            // A line that only shows the rest of a change above has no places of its own.
+            const bool ticked = i < row->lineTicked.size() && row->lineTicked[i];
+            ListView_SetItemState(lines, at,
+                                  INDEXTOSTATEIMAGEMASK(shown[i].places == 0 ? 0
+                                                        : ticked             ? 2
+                                                                             : 1),
+                                  LVIS_STATEIMAGEMASK);
         }
         if (row->file.linesNotKept > 0) {
-            const std::wstring more =
-                L"…（另有 " + std::to_wstring(row->file.linesNotKept) + L" 行未列出）";
+            const std::wstring more = L"…（另有 " + std::to_wstring(row->file.linesNotKept) +
+                                      L" 行未列出，随文件一起选择）";
             LVITEMW item = {};
             item.mask = LVIF_TEXT | LVIF_PARAM;
             item.iItem = static_cast<int>(shown.size());
@@ -147,6 +188,7 @@ void ShowLinesOf(HWND lines, const ResultRow* row) {
             item.lParam = -1;
             const int at = InsertItem(lines, item);
             SetCell(lines, at, 1, more);
+            ListView_SetItemState(lines, at, INDEXTOSTATEIMAGEMASK(0), LVIS_STATEIMAGEMASK);
         }
     }
     SendMessageW(lines, WM_SETREDRAW, TRUE, 0);
@@ -154,9 +196,40 @@ void ShowLinesOf(HWND lines, const ResultRow* row) {
 
 namespace {
 
+constexpr std::size_t kCharactersBeforeChange = 20;
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// A text too wide for its cell, from about 20 characters before its first mark on, with "…"
+// in front: the change in sight, in 原文 and 替换后 alike (both share what comes before it).
+void CutBeforeChange(HDC dc, const RECT& cell, std::string& text, std::vector<TextMark>& marks) {
+    if (marks.empty()) return;
+    const std::wstring whole = Wide(text);
+    RECT measured = cell;
+    DrawTextW(dc, whole.c_str(), static_cast<int>(whole.size()), &measured,
+              DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    if (measured.right - measured.left <= cell.right - cell.left - 4) return;
+    std::size_t from = marks.front().begin;
+    for (std::size_t back = 0; back < kCharactersBeforeChange && from > 0; ++back) {
+        do {
+            --from;
+        } while (from > 0 && IsContinuation(text[from]));
+    }
+    if (from == 0) return;
+    const std::string ellipsis = u8"…";
+    text = ellipsis + text.substr(from);
+    for (TextMark& mark : marks) {
+        mark.begin = mark.begin - from + ellipsis.size();
+        mark.end = mark.end - from + ellipsis.size();
+    }
+}
+
 // One cell of a changed line: its text, the marked parts in colour.
-void DrawMarkedCell(HDC dc, RECT cell, const std::string& text, const std::vector<TextMark>& marks,
+void DrawMarkedCell(HDC dc, RECT cell, std::string text, std::vector<TextMark> marks,
                     COLORREF markText, COLORREF markBack) {
+    CutBeforeChange(dc, cell, text, marks);
     FillRect(dc, &cell, GetSysColorBrush(COLOR_WINDOW));
     cell.left += 4;
     SetBkMode(dc, OPAQUE);
@@ -182,6 +255,23 @@ void DrawMarkedCell(HDC dc, RECT cell, const std::string& text, const std::vecto
 }
 
 }  // namespace
+
+void ShowLineTip(NMLVGETINFOTIPW& tip, const ResultRow* row) {
+    LVITEMW query = {};
+    query.mask = LVIF_PARAM;
+    query.iItem = tip.iItem;
+    SendMessageW(tip.hdr.hwndFrom, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    if (!row || query.lParam < 0 ||
+        static_cast<std::size_t>(query.lParam) >= row->file.lines.size() || tip.cchTextMax <= 1) {
+        return;
+    }
+    const PreviewLine& line = row->file.lines[static_cast<std::size_t>(query.lParam)];
+    const std::wstring text = L"原文：" + Wide(line.before) + L"\r\n替换后：" + Wide(line.after);
+    const std::size_t room = static_cast<std::size_t>(tip.cchTextMax) - 1;
+    const std::size_t length = text.size() < room ? text.size() : room;
+    text.copy(tip.pszText, length);
+    tip.pszText[length] = L'\0';
+}
 
 LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row) {
     switch (draw->nmcd.dwDrawStage) {

@@ -16,7 +16,18 @@ struct ResultRow {
     PreviewFile file;
     std::wstring shownPath;  // below the chosen folder
     std::wstring outcome;    // after a replacement: 已替换, or why not
+    // By changed line: whether its places are replaced (all are at first). The lines past the
+    // kept limit have none: they follow the file's tick.
+    std::vector<char> lineTicked;
 };
+
+// The places of the row's unticked lines, and the ranges a run leaves for them.
+std::int64_t PlacesLeft(const ResultRow& row);
+std::vector<PlaceRange> RangesLeft(const ResultRow& row);
+// 处数: "5", or "3/5" while lines holding 2 of the 5 places are unticked.
+std::wstring PlacesCell(const ResultRow& row);
+// Shows 处数 of row index again (after a tick of its lines changed).
+void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index);
 
 // The words of the lists for what was found.
 std::wstring KindName(TextKind kind);
@@ -30,7 +41,11 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
 void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index);
 // Fills the lines list with the changed lines of row (none: empty).
 void ShowLinesOf(HWND lines, const ResultRow* row);
-// NM_CUSTOMDRAW of the lines list: the marked parts of 原文 and 替换后 in colour.
+// LVN_GETINFOTIP of the lines list: the line's whole text (as far as it is kept), before
+// and after.
+void ShowLineTip(NMLVGETINFOTIPW& tip, const ResultRow* row);
+// NM_CUSTOMDRAW of the lines list: the marked parts of 原文 and 替换后 in colour; a line
+// longer than its cell shown from about 20 characters before its first change.
 LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row);
 // The row index of each list item (items keep their row in lParam).
 int RowOfItem(HWND files, int item);

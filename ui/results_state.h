@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <atomic>
 #include <mutex>
@@ -25,7 +27,8 @@ struct Results {
     std::vector<ResultRow> rows;
     std::vector<bool> ticked;  // as each row was added
     std::int64_t places = 0;
-    int shownRow = -1;  // the row whose lines the lower list shows
+    int shownRow = -1;          // the row whose lines the lower list shows
+    bool syncingTicks = false;  // ticks set by the window itself, not by the user
     // Between the preview's thread and the window.
     std::thread worker;
     std::atomic<bool> filling{false};
@@ -34,6 +37,13 @@ struct Results {
     std::vector<PreviewFile> pending;
 };
 extern Results results;
+
+// Ticks (results_ticks.cpp): a file's tick and its lines' ticks kept in step. Each takes the
+// LVN_ITEMCHANGED of its list.
+void OnFileItemChanged(const NMLISTVIEW& change);
+void OnLineItemChanged(const NMLISTVIEW& change);
+// The lower list's right-click menu: 全选, 全不选 for the shown file's lines.
+void ShowLinesMenu();
 
 // The title: the progress while the list fills, the files and places once it is done.
 void ShowTitle();

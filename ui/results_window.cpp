@@ -91,10 +91,12 @@ void ReplaceChosen() {
     for (int item = 0; item < count; ++item) {
         if (!ListView_GetCheckState(results.files, item)) continue;
         const int row = RowOfItem(results.files, item);
-        const FileFinding& found = results.rows[static_cast<std::size_t>(row)].file.finding;
-        chosen.push_back({found.path, found.size, found.identity, found.modified});
+        const ResultRow& chosenRow = results.rows[static_cast<std::size_t>(row)];
+        const FileFinding& found = chosenRow.file.finding;
+        chosen.push_back(
+            {found.path, found.size, found.identity, found.modified, RangesLeft(chosenRow)});
         chosenRows.push_back(row);
-        places += found.places;
+        places += found.places - PlacesLeft(chosenRow);
     }
     if (chosen.empty() || IsRunUnderway()) return;
     const std::wstring question = L"将在 " + std::to_wstring(chosen.size()) + L" 个文件中替换 " +
@@ -127,19 +129,37 @@ void ReplaceChosen() {
 }
 
 LRESULT OnNotify(NMHDR* header) {
-    if (header->idFrom == kResultsLines && header->code == NM_CUSTOMDRAW) {
+    if (header->idFrom == kResultsLines) {
         ResultRow* row = results.shownRow < 0
                              ? nullptr
                              : &results.rows[static_cast<std::size_t>(results.shownRow)];
-        return DrawLinesList(reinterpret_cast<NMLVCUSTOMDRAW*>(header), row);
+        switch (header->code) {
+            case NM_CUSTOMDRAW:
+                return DrawLinesList(reinterpret_cast<NMLVCUSTOMDRAW*>(header), row);
+            case LVN_ITEMCHANGED:
+                OnLineItemChanged(*reinterpret_cast<NMLISTVIEW*>(header));
+                return 0;
+            case LVN_GETINFOTIPW:
+                ShowLineTip(*reinterpret_cast<NMLVGETINFOTIPW*>(header), row);
+                return 0;
+            case NM_RCLICK:
+                ShowLinesMenu();
+                return 0;
+            default:
+                return 0;
+        }
     }
     if (header->idFrom != kResultsFiles) return 0;
     switch (header->code) {
         case LVN_ITEMCHANGED: {
             const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
-            if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED)) {
+            OnFileItemChanged(*change);
+            if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED) &&
+                !(change->uOldState & LVIS_SELECTED)) {
                 results.shownRow = RowOfItem(results.files, change->iItem);
+                results.syncingTicks = true;
                 ShowLinesOf(results.lines, SelectedRow());
+                results.syncingTicks = false;
             }
             return 0;
         }

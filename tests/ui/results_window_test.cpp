@@ -161,6 +161,84 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     EXPECT_EQ(tree.Read("gbk.txt"), gbk);
 }
 
+// Selects a changed line of the shown file and presses Space on it.
+void ToggleLineWithSpace(int item) {
+    HWND lines = ResultsControl(kResultsLines);
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(lines);
+    ListView_SetItemState(lines, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Pump(50);
+    PressKey(VK_SPACE);
+    Pump(50);
+}
+
+void ShowLinesOfRow(int item) {
+    ListView_SetItemState(ResultsControl(kResultsFiles), item, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    Pump(50);
+}
+
+TEST_F(Results, AnUntickedLineKeepsItsPlacesAndTheOtherLinesChange) {
+    TempTree tree;
+    std::string text, expected;
+    for (int line = 1; line <= 5; ++line) {
+        const std::string n = std::to_string(line);
+        text += u8"第" + n + u8"行 旧公司\r\n";
+        expected += u8"第" + n + (line == 3 ? u8"行 旧公司\r\n" : u8"行 新公司\r\n");
+    }
+    std::string gbk, le, gbkExpected, leExpected;
+    ASSERT_TRUE(SpellInAnsiCodePage(text, gbk));
+    ASSERT_TRUE(SpellInAnsiCodePage(expected, gbkExpected));
+    ASSERT_TRUE(SpellUtf16(text, false, le));
+    ASSERT_TRUE(SpellUtf16(expected, false, leExpected));
+    tree.File("gbk.txt", gbk);
+    tree.File("le.txt", "\xFF\xFE" + le);
+    tree.File("utf8.txt", text);
+    WriteControlUtf8(kTbp, tree.Root());
+    WriteControlUtf8(kTbt1, u8"旧公司");
+    WriteControlUtf8(kTbt2, u8"新公司");
+    ClickWithMouse(kMatchByEncoding);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    HWND lines = ResultsControl(kResultsLines);
+    for (const wchar_t* name : {L"gbk.txt", L"le.txt", L"utf8.txt"}) {
+        const int item = ItemNamed(name);
+        ASSERT_GE(item, 0);
+        ShowLinesOfRow(item);
+        ASSERT_EQ(ListView_GetItemCount(lines), 5) << Utf8FromWide(name);
+        EXPECT_EQ(CellText(files, item, 1), L"5");
+        ToggleLineWithSpace(2);
+        EXPECT_FALSE(ListView_GetCheckState(lines, 2)) << Utf8FromWide(name);
+        EXPECT_EQ(CellText(files, item, 1), L"4/5") << Utf8FromWide(name);
+    }
+    // Every line unticked unticks the file; ticking the file ticks its lines again.
+    const int utf8Item = ItemNamed(L"utf8.txt");
+    ShowLinesOfRow(utf8Item);
+    for (int line : {0, 1, 3, 4}) ToggleLineWithSpace(line);
+    EXPECT_EQ(CellText(files, utf8Item, 1), L"0/5");
+    EXPECT_FALSE(IsTickedRow(utf8Item)) << "no line ticked: the file is not";
+    ToggleWithSpace(utf8Item);
+    EXPECT_TRUE(IsTickedRow(utf8Item));
+    EXPECT_EQ(CellText(files, utf8Item, 1), L"5");
+    ShowLinesOfRow(utf8Item);
+    for (int line = 0; line < 5; ++line) EXPECT_TRUE(ListView_GetCheckState(lines, line)) << line;
+    ToggleLineWithSpace(2);
+    EXPECT_EQ(CellText(files, utf8Item, 1), L"4/5");
+
+    SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
+    SummaryBoxCloser summaries;
+    ClickWithMouse(ResultsControl(kReplaceChosen));
+    const std::vector<std::string> asked = confirm.Texts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], u8"将在 3 个文件中替换 12 处。");
+    EXPECT_EQ(summaries.Texts(), std::vector<std::string>{BuildSummaryText(3, 3, 12)});
+    EXPECT_EQ(tree.Read("gbk.txt"), gbkExpected);
+    EXPECT_EQ(tree.Read("le.txt"), "\xFF\xFE" + leExpected);
+    EXPECT_EQ(tree.Read("utf8.txt"), expected);
+}
+
 TEST_F(Results, FilesARunWouldLeaveAreRowsUntickedWithTheirReason) {
     TempTree tree;
     std::string gbk;
