@@ -256,7 +256,15 @@ void OnPreviewClicked() {
     if (IsRunUnderway()) return;
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
-    OpenResultsWindow(inputs);
+    ResultsHost host;
+    host.owner = mainWindow;
+    host.beforeRun = DropLastRunBackups;
+    host.display = DisplayNamingFilesLeft;
+    host.afterRun = [](const Text& runFolder) {
+        NoteRunKeptBackupsIn(runFolder);
+        if (!windowAlive) DropLastRunBackups();  // the main window closed during the run
+    };
+    OpenResultsWindow(inputs, std::move(host));
 }
 
 void OnPatternOptionClicked() {

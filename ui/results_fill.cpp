@@ -1,6 +1,5 @@
 // The preview that fills the results window, on a thread of its own: rows handed over in
 // batches, one message for what piles up meanwhile, and a stop that ends it at once.
-#include "main_window.h"
 #include "platform.h"
 #include "results_state.h"
 #include "results_window.h"
@@ -43,6 +42,7 @@ void TakeArrivedRows() {
         results.syncingTicks = true;
         AddFileRows(results.files, results.rows, first, results.ticked);
         results.syncingTicks = false;
+        SortRows();
     }
     // The timer's message waits while rows keep arriving (a timer comes last in the queue):
     // the progress is shown from here too.

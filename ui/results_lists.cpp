@@ -106,7 +106,22 @@ std::wstring PlacesCell(const ResultRow& row) {
 }
 
 void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index) {
-    SetCell(files, index, 1, PlacesCell(rows[static_cast<std::size_t>(index)]));
+    const int item = ItemOfRow(files, index);
+    if (item >= 0) SetCell(files, item, 1, PlacesCell(rows[static_cast<std::size_t>(index)]));
+}
+
+std::wstring RowNote(const ResultRow& row) {
+    if (!row.outcome.empty()) return row.outcome;
+    std::wstring said = LeftReason(row.file.finding.problem, row.file.finding.failure);
+    if (row.file.finding.kind == TextKind::Binary && said.empty()) {
+        said = L"二进制文件：按字节替换可能损坏它";
+    }
+    return said;
+}
+
+std::wstring SizeCell(const ResultRow& row) {
+    const FileFinding& found = row.file.finding;
+    return found.size > 0 || found.places > 0 ? SizeText(found.size) : L"";
 }
 
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines) {
@@ -129,30 +144,22 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
         const ResultRow& row = rows[i];
         LVITEMW item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(i);
+        item.iItem = ListView_GetItemCount(files);  // at the end; a sorted list is sorted again
         item.pszText = const_cast<wchar_t*>(row.shownPath.c_str());
         item.lParam = static_cast<LPARAM>(i);
         const int at = InsertItem(files, item);
-        const FileFinding& found = row.file.finding;
         SetCell(files, at, 1, PlacesCell(row));
-        SetCell(files, at, 2, KindName(found.kind));
-        SetCell(files, at, 3, found.size > 0 || found.places > 0 ? SizeText(found.size) : L"");
-        ShowRowOutcome(files, rows, static_cast<int>(i));
+        SetCell(files, at, 2, KindName(row.file.finding.kind));
+        SetCell(files, at, 3, SizeCell(row));
+        SetCell(files, at, 4, RowNote(row));
         ListView_SetCheckState(files, at, ticked[i] ? TRUE : FALSE);
     }
     SendMessageW(files, WM_SETREDRAW, TRUE, 0);
 }
 
 void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index) {
-    const ResultRow& row = rows[static_cast<std::size_t>(index)];
-    std::wstring said = row.outcome;
-    if (said.empty()) {
-        said = LeftReason(row.file.finding.problem, row.file.finding.failure);
-        if (row.file.finding.kind == TextKind::Binary && said.empty()) {
-            said = L"二进制文件：按字节替换可能损坏它";
-        }
-    }
-    SetCell(files, index, 4, said);
+    const int item = ItemOfRow(files, index);
+    if (item >= 0) SetCell(files, item, 4, RowNote(rows[static_cast<std::size_t>(index)]));
 }
 
 void ShowLinesOf(HWND lines, const ResultRow* row) {
@@ -303,6 +310,14 @@ LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row) {
         default:
             return CDRF_DODEFAULT;
     }
+}
+
+int ItemOfRow(HWND files, int row) {
+    LVFINDINFOW find = {};
+    find.flags = LVFI_PARAM;
+    find.lParam = row;
+    return static_cast<int>(SendMessageW(files, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(&find)));
 }
 
 int RowOfItem(HWND files, int item) {

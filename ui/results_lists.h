@@ -26,6 +26,9 @@ std::int64_t PlacesLeft(const ResultRow& row);
 std::vector<PlaceRange> RangesLeft(const ResultRow& row);
 // 处数: "5", or "3/5" while lines holding 2 of the 5 places are unticked.
 std::wstring PlacesCell(const ResultRow& row);
+// The texts of 大小 and 说明 (its outcome, or why a run would leave it).
+std::wstring SizeCell(const ResultRow& row);
+std::wstring RowNote(const ResultRow& row);
 // Shows 处数 of row index again (after a tick of its lines changed).
 void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index);
 
@@ -47,5 +50,7 @@ void ShowLineTip(NMLVGETINFOTIPW& tip, const ResultRow* row);
 // NM_CUSTOMDRAW of the lines list: the marked parts of 原文 and 替换后 in colour; a line
 // longer than its cell shown from about 20 characters before its first change.
 LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row);
-// The row index of each list item (items keep their row in lParam).
+// The row index of each list item (items keep their row in lParam), and the item of a row:
+// items move when the list is sorted, rows never do.
 int RowOfItem(HWND files, int item);
+int ItemOfRow(HWND files, int row);

@@ -13,6 +13,7 @@
 
 #include "preview.h"
 #include "results_lists.h"
+#include "results_window.h"
 #include "run_state.h"
 
 constexpr UINT kRowsArrived = WM_APP + 1;  // the preview's thread has rows waiting
@@ -23,12 +24,15 @@ struct Results {
     HWND window = nullptr;
     HWND files = nullptr, lines = nullptr;
     RunInputs inputs;
+    ResultsHost host;
     Text startFolder;
     std::vector<ResultRow> rows;
     std::vector<bool> ticked;  // as each row was added
     std::int64_t places = 0;
     int shownRow = -1;          // the row whose lines the lower list shows
     bool syncingTicks = false;  // ticks set by the window itself, not by the user
+    int sortColumn = -1;        // the upper list's order: by this column, or as found
+    bool sortDescending = false;
     // Between the preview's thread and the window.
     std::thread worker;
     std::atomic<bool> filling{false};
@@ -44,6 +48,20 @@ void OnFileItemChanged(const NMLISTVIEW& change);
 void OnLineItemChanged(const NMLISTVIEW& change);
 // The lower list's right-click menu: 全选, 全不选 for the shown file's lines.
 void ShowLinesMenu();
+
+// The lists' commands (results_list_commands.cpp).
+const ResultRow* SelectedRow();
+void OpenSelectedFile();
+void OpenSelectedFolder();
+// A click on a column header of the upper list sorts by it, a second click the other way
+// round; SortRows keeps that order as rows arrive.
+void SortByColumn(int column);
+void SortRows();
+// Ctrl+C: the selected row of list as tab-separated text (upper list: path, places,
+// encoding, size, note; lower list: line number, old text, new text).
+void CopySelectedRows(HWND list);
+// The upper list's right-click menu: 打开文件, 打开所在文件夹, 复制路径, 复制.
+void ShowFilesMenu();
 
 // The title: the progress while the list fills, the files and places once it is done.
 void ShowTitle();

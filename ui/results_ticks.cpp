@@ -18,14 +18,6 @@ void SetTickQuietly(HWND list, int item, int image) {
     results.syncingTicks = false;
 }
 
-int ItemOfRow(int row) {
-    LVFINDINFOW find = {};
-    find.flags = LVFI_PARAM;
-    find.lParam = row;
-    return static_cast<int>(SendMessageW(results.files, LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(&find)));
-}
-
 // The lower list shows the row's ticks again.
 void ShowLineTicks(const ResultRow& row) {
     const int count = ListView_GetItemCount(results.lines);
@@ -46,9 +38,9 @@ void ShowLineTicks(const ResultRow& row) {
 // After the lines of row changed: its 处数, and its own tick where the lines decide it.
 void LinesChanged(int rowIndex) {
     ResultRow& row = results.rows[static_cast<std::size_t>(rowIndex)];
-    const int item = ItemOfRow(rowIndex);
+    const int item = ItemOfRow(results.files, rowIndex);
     if (item < 0) return;
-    ShowRowPlaces(results.files, results.rows, item);
+    ShowRowPlaces(results.files, results.rows, rowIndex);
     bool anyTicked = false, anyChoosable = false;
     for (std::size_t i = 0; i < row.lineTicked.size(); ++i) {
         if (row.file.lines[i].places == 0) continue;
@@ -78,7 +70,7 @@ void OnFileItemChanged(const NMLISTVIEW& change) {
     if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= results.rows.size()) return;
     ResultRow& row = results.rows[static_cast<std::size_t>(rowIndex)];
     row.lineTicked.assign(row.lineTicked.size(), 1);
-    ShowRowPlaces(results.files, results.rows, change.iItem);
+    ShowRowPlaces(results.files, results.rows, rowIndex);
     if (rowIndex == results.shownRow) ShowLineTicks(row);
 }
 

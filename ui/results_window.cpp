@@ -2,8 +2,6 @@
 #include "results_window.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "main_window.h"
 #include "platform.h"
 #include "preview.h"
 #include "problem_words.h"
@@ -53,26 +50,8 @@ void Layout() {
     }
 }
 
-const ResultRow* SelectedRow() {
-    const int item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED);
-    const int row = item < 0 ? -1 : RowOfItem(results.files, item);
-    return row < 0 ? nullptr : &results.rows[static_cast<std::size_t>(row)];
-}
-
-void OpenSelectedFile() {
-    if (const ResultRow* row = SelectedRow()) {
-        ShellExecuteW(results.window, L"open", WideFromUtf8(row->file.finding.path).c_str(),
-                      nullptr, nullptr, SW_SHOWNORMAL);
-    }
-}
-
-void OpenSelectedFolder() {
-    const ResultRow* row = SelectedRow();
-    if (!row) return;
-    PIDLIST_ABSOLUTE item = ILCreateFromPathW(WideFromUtf8(row->file.finding.path).c_str());
-    if (!item) return;
-    SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
-    ILFree(item);
+bool IsCopyKey(const NMLVKEYDOWN& key) {
+    return key.wVKey == 'C' && GetKeyState(VK_CONTROL) < 0;
 }
 
 void TickAll(bool tick) {
@@ -106,14 +85,15 @@ void ReplaceChosen() {
         return;
     }
     std::vector<FileLeft> left;
-    const RunDisplay display = DisplayNamingFilesLeft(left);
-    DropLastRunBackups();
+    const ResultsHost host = results.host;  // the window may close during the run
+    const RunInputs inputs = results.inputs;
+    const RunDisplay display = host.display ? host.display(left) : RunDisplay();
+    if (host.beforeRun) host.beforeRun();
     SetKeepBackups(true);
-    ReplaceChosenFiles(results.inputs, chosen, display);
+    ReplaceChosenFiles(inputs, chosen, display);
     SetFileReport(nullptr);
-    NoteRunKeptBackupsIn(RunStartFolder(results.inputs));
-    if (!MainWindowHandle()) DropLastRunBackups();  // the main window closed during the run
-    if (!IsWindow(results.window)) return;          // closed while it ran
+    if (host.afterRun) host.afterRun(RunStartFolder(inputs));
+    if (!IsWindow(results.window)) return;  // closed while it ran
     for (std::size_t i = 0; i < chosenRows.size(); ++i) {
         ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
         row.outcome = L"已替换";
@@ -145,6 +125,11 @@ LRESULT OnNotify(NMHDR* header) {
             case NM_RCLICK:
                 ShowLinesMenu();
                 return 0;
+            case LVN_KEYDOWN:
+                if (IsCopyKey(*reinterpret_cast<NMLVKEYDOWN*>(header))) {
+                    CopySelectedRows(results.lines);
+                }
+                return 0;
             default:
                 return 0;
         }
@@ -165,6 +150,15 @@ LRESULT OnNotify(NMHDR* header) {
         }
         case NM_DBLCLK:
             OpenSelectedFile();
+            return 0;
+        case NM_RCLICK:
+            ShowFilesMenu();
+            return 0;
+        case LVN_COLUMNCLICK:
+            SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+            return 0;
+        case LVN_KEYDOWN:
+            if (IsCopyKey(*reinterpret_cast<NMLVKEYDOWN*>(header))) CopySelectedRows(results.files);
             return 0;
         default:
             return 0;
@@ -265,13 +259,14 @@ void EnableCommands() {
     EnableWindow(GetDlgItem(results.window, kStopPreview), results.filling);
 }
 
-void OpenResultsWindow(const RunInputs& inputs) {
+void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
     if (results.window) DestroyWindow(results.window);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX common = {sizeof common, ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&common);
     if (!RegisterResultsClass(instance)) return;
     results.inputs = inputs;
+    results.host = std::move(host);
     results.startFolder = RunStartFolder(inputs);
     results.rows.clear();
     results.ticked.clear();
@@ -286,7 +281,7 @@ void OpenResultsWindow(const RunInputs& inputs) {
     results.window = CreateWindowExW(0, kResultsWindowClass, L"预览", WS_OVERLAPPEDWINDOW,
                                      area.left + (area.right - area.left - width) / 2,
                                      area.top + (area.bottom - area.top - height) / 2, width,
-                                     height, MainWindowHandle(), nullptr, instance, nullptr);
+                                     height, results.host.owner, nullptr, instance, nullptr);
     if (!results.window) return;
     CreateResultLists(results.window, kResultsFiles, kResultsLines, results.files, results.lines);
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <vector>
+
+#include "problem_words.h"
 #include "run_state.h"
 
 enum ResultsControl : int {
@@ -21,8 +25,18 @@ enum ResultsControl : int {
 // The title of the box that asks before the chosen files are replaced.
 extern const wchar_t kReplaceChosenTitle[];
 
+// What the results window needs of the window that opens it, given when it opens, so that it
+// never calls back into that window by name: its owner, and the steps around
+// "替换选中的文件" (the owner's display, which names the files left in left, and its undo).
+struct ResultsHost {
+    HWND owner = nullptr;
+    std::function<void()> beforeRun;
+    std::function<RunDisplay(std::vector<FileLeft>& left)> display;
+    std::function<void(const Text& runFolder)> afterRun;
+};
+
 // Opens the results window for these inputs (closing one still open) and starts filling it.
-void OpenResultsWindow(const RunInputs& inputs);
+void OpenResultsWindow(const RunInputs& inputs, ResultsHost host);
 // The results window, or null.
 HWND ResultsWindowHandle();
 // Whether a preview is filling the window.

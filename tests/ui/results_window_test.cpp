@@ -239,6 +239,88 @@ TEST_F(Results, AnUntickedLineKeepsItsPlacesAndTheOtherLinesChange) {
     EXPECT_EQ(tree.Read("utf8.txt"), expected);
 }
 
+// A real click on a column header of the upper list, later than a double click would be.
+void ClickHeader(int column) {
+    Pump(static_cast<int>(GetDoubleClickTime()) + 100);
+    HWND header = ListView_GetHeader(ResultsControl(kResultsFiles));
+    RECT rect;
+    Header_GetItemRect(header, column, &rect);
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Pump(30);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    Pump(100);
+}
+
+// Ctrl+C in the list that has the focus, and what the clipboard then holds.
+std::wstring CopyWithCtrlC(HWND list) {
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(list);
+    INPUT inputs[4] = {};
+    const WORD keys[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = keys[i];
+        inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, inputs, sizeof(INPUT));
+    Pump(100);
+    std::wstring text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* at = static_cast<const wchar_t*>(GlobalLock(data))) text = at;
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+std::vector<std::wstring> RowNames() {
+    std::vector<std::wstring> names;
+    HWND files = ResultsControl(kResultsFiles);
+    for (int item = 0; item < ListView_GetItemCount(files); ++item) {
+        names.push_back(CellText(files, item, 0));
+    }
+    return names;
+}
+
+TEST_F(Results, AHeaderClickSortsTheFilesAndCtrlCCopiesARow) {
+    TempTree tree;
+    tree.File("a.txt", "foo\n");
+    tree.File("b.txt", "foo foo foo\n");
+    tree.File("c.txt", "foo\nfoo\n");
+    SetUpRun(tree);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    ClickHeader(1);  // 处数
+    EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a.txt", L"c.txt", L"b.txt"}));
+    ClickHeader(1);
+    EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"b.txt", L"c.txt", L"a.txt"}));
+    HDITEMW column = {};
+    column.mask = HDI_FORMAT;
+    Header_GetItem(ListView_GetHeader(files), 1, &column);
+    EXPECT_TRUE(column.fmt & HDF_SORTDOWN) << "the header shows the order";
+    // The rows keep their own cells wherever they move.
+    EXPECT_EQ(CellText(files, 0, 1), L"3");
+    ClickHeader(0);  // 文件
+    EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+
+    const int b = ItemNamed(L"b.txt");
+    ShowLinesOfRow(b);
+    EXPECT_EQ(CopyWithCtrlC(files),
+              WideFromUtf8(tree.Path("b.txt")) + L"\t3\tASCII\t12 字节\t\r\n");
+    HWND lines = ResultsControl(kResultsLines);
+    ListView_SetItemState(lines, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(CopyWithCtrlC(lines), L"1\tfoo foo foo\tbar bar bar\r\n");
+}
+
 TEST_F(Results, FilesARunWouldLeaveAreRowsUntickedWithTheirReason) {
     TempTree tree;
     std::string gbk;
