@@ -218,19 +218,7 @@ void CutBeforeChange(HDC dc, const RECT& cell, std::string& text, std::vector<Te
     DrawTextW(dc, whole.c_str(), static_cast<int>(whole.size()), &measured,
               DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
     if (measured.right - measured.left <= cell.right - cell.left - 4) return;
-    std::size_t from = marks.front().begin;
-    for (std::size_t back = 0; back < kCharactersBeforeChange && from > 0; ++back) {
-        do {
-            --from;
-        } while (from > 0 && IsContinuation(text[from]));
-    }
-    if (from == 0) return;
-    const std::string ellipsis = u8"…";
-    text = ellipsis + text.substr(from);
-    for (TextMark& mark : marks) {
-        mark.begin = mark.begin - from + ellipsis.size();
-        mark.end = mark.end - from + ellipsis.size();
-    }
+    CutBeforeFirstMark(text, marks, kCharactersBeforeChange);
 }
 
 // One cell of a changed line: its text, the marked parts in colour.
@@ -278,6 +266,23 @@ void ShowLineTip(NMLVGETINFOTIPW& tip, const ResultRow* row) {
     const std::size_t length = text.size() < room ? text.size() : room;
     text.copy(tip.pszText, length);
     tip.pszText[length] = L'\0';
+}
+
+void CutBeforeFirstMark(std::string& text, std::vector<TextMark>& marks, std::size_t characters) {
+    if (marks.empty()) return;
+    std::size_t from = marks.front().begin;
+    for (std::size_t back = 0; back < characters && from > 0; ++back) {
+        do {
+            --from;
+        } while (from > 0 && IsContinuation(text[from]));
+    }
+    if (from == 0) return;
+    const std::string ellipsis = u8"…";
+    text = ellipsis + text.substr(from);
+    for (TextMark& mark : marks) {
+        mark.begin = mark.begin - from + ellipsis.size();
+        mark.end = mark.end - from + ellipsis.size();
+    }
 }
 
 LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row) {

@@ -44,6 +44,9 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
 void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index);
 // Fills the lines list with the changed lines of row (none: empty).
 void ShowLinesOf(HWND lines, const ResultRow* row);
+// A line wider than its cell is shown from `characters` characters before its first mark on,
+// with "…" in front; its marks move with it.
+void CutBeforeFirstMark(std::string& text, std::vector<TextMark>& marks, std::size_t characters);
 // LVN_GETINFOTIP of the lines list: the line's whole text (as far as it is kept), before
 // and after.
 void ShowLineTip(NMLVGETINFOTIPW& tip, const ResultRow* row);

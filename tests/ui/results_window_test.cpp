@@ -6,6 +6,7 @@
 // After windows.h, which the fixture brings.
 #include <commctrl.h>
 
+#include "results_lists.h"
 #include "results_window.h"
 
 namespace {
@@ -319,6 +320,32 @@ TEST_F(Results, AHeaderClickSortsTheFilesAndCtrlCCopiesARow) {
     HWND lines = ResultsControl(kResultsLines);
     ListView_SetItemState(lines, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EXPECT_EQ(CopyWithCtrlC(lines), L"1\tfoo foo foo\tbar bar bar\r\n");
+}
+
+TEST(LongLines, ALineWiderThanItsCellShowsItsChangeAmongItsFirstFortyCharacters) {
+    // 200 characters, Chinese and ASCII, the change at character 120 of both texts.
+    std::string head;
+    for (int i = 0; i < 60; ++i) head += i % 2 ? "a" : u8"字";
+    head += head;
+    const std::string before = head + u8"旧公司" + std::string(77, 'x');
+    const std::string after = head + u8"新公司" + std::string(77, 'x');
+    PreviewLine line;
+    line.before = before;
+    line.after = after;
+    MarkDifferences(line);
+    const std::pair<std::string, std::vector<TextMark>> shown[] = {{before, line.beforeMarks},
+                                                                   {after, line.afterMarks}};
+    for (auto [text, marks] : shown) {
+        CutBeforeFirstMark(text, marks, 20);
+        ASSERT_FALSE(marks.empty());
+        EXPECT_EQ(text.rfind(u8"…", 0), 0u) << "cut in front";
+        // Characters before the change as shown: the ellipsis and twenty of the line's own.
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < marks.front().begin; ++at) {
+            characters += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        }
+        EXPECT_EQ(characters, 21u);
+    }
 }
 
 TEST_F(Results, FilesARunWouldLeaveAreRowsUntickedWithTheirReason) {
