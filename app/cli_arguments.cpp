@@ -62,6 +62,8 @@ const char kUsage[] =
     "                   of the rest of the file, q stop (the file in hand gets the lines\n"
     "                   accepted so far); answers are read a line each from standard input\n"
     "                   (the terminal, or what a script pipes in); not with -n or --diff\n"
+    "  --utf8           write UTF-8 to a pipe or a file (Windows; a console always shows\n"
+    "                   every name, and POSIX always writes UTF-8)\n"
     "  --list           print a line for each file that holds a match, before the summary:\n"
     "                   its places, a tab and its path (with -n, nothing is written)\n"
     "  --no-subfolders  treat only FOLDER's own files\n"
@@ -222,11 +224,6 @@ int PairsFromFile(const Text& path, CliArguments& arguments) {
 
 }  // namespace
 
-// Texts for the user are UTF-8; the console of a Windows program reads the ANSI code page.
-void PrintLine(FILE* stream, const Text& utf8) {
-    std::fprintf(stream, "%s\n", NarrowFromUtf8(utf8.c_str()).c_str());
-}
-
 int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     RunInputs& inputs = arguments.inputs;
     std::vector<int> operands;  // indexes into argv
@@ -274,6 +271,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 arguments.quiet = true;
             } else if (argument == "--diff") {
                 arguments.diff = true;
+            } else if (argument == "--utf8") {
+                arguments.utf8 = true;
             } else if (argument == "--interactive") {
                 arguments.interactive = true;
             } else if (argument == "--include-vcs") {

@@ -21,6 +21,7 @@ struct CliArguments {
     bool quiet = false;
     bool diff = false;
     bool interactive = false;
+    bool utf8 = false;
     bool onlyChanged = false;
     bool list = false;  // a line per file that holds a match
     bool undo = false;
@@ -34,6 +35,3 @@ struct CliArguments {
 // else the exit status, after printing what was asked (--help, --version) or what is wrong
 // (to standard error, nothing touched).
 int ParseArguments(int argc, char** argv, CliArguments& arguments);
-
-// Texts for the user are UTF-8; the console of a Windows program reads the ANSI code page.
-void PrintLine(FILE* stream, const Text& utf8);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli_output.h"
 #include "platform.h"
 
 #if defined(_WIN32)
@@ -19,12 +20,7 @@
 namespace {
 
 void Print(const char* colour, bool coloured, const std::string& text) {
-    const Text shown = NarrowFromUtf8(text.c_str());
-    if (coloured) {
-        std::printf("%s%s\x1b[0m\n", colour, shown.c_str());
-    } else {
-        std::printf("%s\n", shown.c_str());
-    }
+    PrintLine(stdout, coloured ? colour + text + "\x1b[0m" : text);
 }
 
 // One answer line: its letter, lower case, when it holds one letter alone. Answers that come

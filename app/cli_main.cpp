@@ -8,6 +8,7 @@
 
 #include "cli_arguments.h"
 #include "cli_interactive.h"
+#include "cli_output.h"
 #include "platform.h"
 #include "problem_text.h"
 #include "run_state.h"
@@ -110,8 +111,7 @@ void OnFileLeftAsItWas(const Text& path, FileProblem problem, const FileFailure&
     if (incomplete) ++filesLeftAsTheyWere;
     if (quiet) return;
     ClearProgress();
-    std::fprintf(stderr, "brennic-cli: %s: %s\n", NarrowFromUtf8(path.c_str()).c_str(),
-                 NarrowFromUtf8(reason.c_str()).c_str());
+    PrintLine(stderr, "brennic-cli: " + path + ": " + reason);
 }
 
 // Colour codes of a terminal: on Windows the console must be asked to read them.
@@ -132,7 +132,7 @@ DiffOutput DiffPrinter(bool colour) {
         const Text line(text);
         if (kind == DiffLine::Note) {
             ClearProgress();
-            std::fprintf(stderr, "brennic-cli: %s\n", NarrowFromUtf8(line.c_str()).c_str());
+            PrintLine(stderr, "brennic-cli: " + line);
             return;
         }
         const char* start = "";
@@ -155,23 +155,20 @@ DiffOutput DiffPrinter(bool colour) {
             }
         }
         ClearProgress();
-        std::fprintf(stdout, "%s%s%s\n", start, NarrowFromUtf8(line.c_str()).c_str(),
-                     *start ? "\x1b[0m" : "");
+        PrintLine(stdout, start + line + (*start ? "\x1b[0m" : ""));
     };
 }
 
 // --undo FOLDER: puts back what the last run with --backup changed there.
 int Undo(const Text& folder) {
     const Text runFolder = StartFolderOf(BuildStartPath(folder, Text()));
-    const UndoOutcome outcome = UndoLastRun(runFolder, [](const Text& path, const char* why,
-                                                          const FileFailure& failure) {
-        const Text reason = failure.step == FileStep::None ? Text(why) : FailureText(failure);
-        std::fprintf(stderr, "brennic-cli: %s: left as it is: %s\n",
-                     NarrowFromUtf8(path.c_str()).c_str(), NarrowFromUtf8(reason.c_str()).c_str());
-    });
+    const UndoOutcome outcome =
+        UndoLastRun(runFolder, [](const Text& path, const char* why, const FileFailure& failure) {
+            const Text reason = failure.step == FileStep::None ? Text(why) : FailureText(failure);
+            PrintLine(stderr, "brennic-cli: " + path + ": left as it is: " + reason);
+        });
     if (!outcome.found) {
-        std::fprintf(stderr, "brennic-cli: no run to undo under %s\n",
-                     NarrowFromUtf8(folder.c_str()).c_str());
+        PrintLine(stderr, "brennic-cli: no run to undo under " + folder);
         return kExitUsage;
     }
     std::printf("undo: %lld files put back, %lld left as they are\n",
@@ -185,6 +182,7 @@ int main(int argc, char** argv) {
     CliArguments arguments;
     const int parsed = ParseArguments(argc, argv, arguments);
     if (parsed >= 0) return parsed;
+    SetUtf8Output(arguments.utf8);
     if (arguments.undo) return Undo(arguments.undoFolder);
     const RunInputs& inputs = arguments.inputs;
     quiet = arguments.quiet;
@@ -192,8 +190,7 @@ int main(int argc, char** argv) {
     // A folder that is not there (a typo, a file, a drive not mounted) is no empty run: a
     // script must not take three zeros for "nothing to replace".
     if (!IsFolder(inputs.folder)) {
-        std::fprintf(stderr, "brennic-cli: no such folder: %s\n",
-                     NarrowFromUtf8(inputs.folder.c_str()).c_str());
+        PrintLine(stderr, "brennic-cli: no such folder: " + inputs.folder);
         return kExitUsage;
     }
     PatternError patternError;
@@ -263,10 +260,8 @@ int main(int argc, char** argv) {
     const Text runFolder = RunStartFolder(inputs);
     if (backup && !dryRun && HasBackups(runFolder)) {
         const Text kept = TextJoin({runFolder, kUndoFolderName});
-        std::fprintf(stderr,
-                     "brennic-cli: the old versions are kept in %s; brennic-cli --undo puts them "
-                     "back\n",
-                     NarrowFromUtf8(kept.c_str()).c_str());
+        PrintLine(stderr, "brennic-cli: the old versions are kept in " + kept +
+                              "; brennic-cli --undo puts them back");
     }
     if (outcome == RunOutcome::StoppedAtStart) {
         std::fputs("stopped before the first folder: nothing was changed\n", stderr);

@@ -99,4 +99,19 @@ TEST(CodePage, EverythingTheCodePageSpellsStillReplacesInAGbkFile) {
     EXPECT_EQ(fixture.tree.Read("qq.txt"), "what?? yes??");
 }
 
+TEST(CodePage, NamesTheCodePageCannotSpellReachAPipeWholeWithUtf8) {
+    // A script reading --list through a pipe: by default in the code page (Korean and emoji
+    // names cannot be spelled there), with --utf8 every name whole.
+    TempTree tree;
+    const std::string korean = kKorean + ".txt", emoji = "caf\xC3\xA9" + kEmoji + ".txt";
+    tree.File(korean, "old");
+    tree.File(emoji, "old");
+    const std::string texts = FolderArgument(tree) + " \"*.txt\" old new";
+    const Outcome o = RunCli("-n --list --utf8 " + texts, nullptr, true);
+    EXPECT_EQ(o.status, 0);
+    for (const std::string& name : {korean, emoji}) {
+        EXPECT_NE(o.out.find("1\t" + tree.Path(name)), std::string::npos) << name << ": " << o.out;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,15 @@
+// What brennic-cli writes for the user. Texts are UTF-8 inside; on Windows a console is
+// written through the wide call, so a Korean or emoji name shows whatever the console's code
+// page, and a pipe or a file gets the ANSI code page (what scripts of a Chinese Windows read),
+// or UTF-8 with --utf8. On POSIX everything is UTF-8 as it stands.
+#pragma once
+
+#include <cstdio>
+
+#include "text.h"
+
+// --utf8: pipes and files get UTF-8.
+void SetUtf8Output(bool utf8);
+void WriteText(std::FILE* stream, const Text& utf8);
+// The text and a line end.
+void PrintLine(std::FILE* stream, const Text& utf8);
