@@ -1,0 +1,197 @@
+// Choosing line by line in the results window under Wine, driven as a user would: a tick on
+// each changed line (Space), what 替换选中的文件 then leaves, the files sorted by a header click,
+// rows copied with Ctrl+C, and a long line shown around its change.
+#include "results_fixture.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Selects a changed line of the shown file and presses Space on it.
+void ToggleLineWithSpace(int item) {
+    HWND lines = ResultsControl(kResultsLines);
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(lines);
+    ListView_SetItemState(lines, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Pump(50);
+    PressKey(VK_SPACE);
+    Pump(50);
+}
+
+void ShowLinesOfRow(int item) {
+    ListView_SetItemState(ResultsControl(kResultsFiles), item, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    Pump(50);
+}
+
+TEST_F(Results, AnUntickedLineKeepsItsPlacesAndTheOtherLinesChange) {
+    TempTree tree;
+    std::string text, expected;
+    for (int line = 1; line <= 5; ++line) {
+        const std::string n = std::to_string(line);
+        text += u8"第" + n + u8"行 旧公司\r\n";
+        expected += u8"第" + n + (line == 3 ? u8"行 旧公司\r\n" : u8"行 新公司\r\n");
+    }
+    std::string gbk, le, gbkExpected, leExpected;
+    ASSERT_TRUE(SpellInAnsiCodePage(text, gbk));
+    ASSERT_TRUE(SpellInAnsiCodePage(expected, gbkExpected));
+    ASSERT_TRUE(SpellUtf16(text, false, le));
+    ASSERT_TRUE(SpellUtf16(expected, false, leExpected));
+    tree.File("gbk.txt", gbk);
+    tree.File("le.txt", "\xFF\xFE" + le);
+    tree.File("utf8.txt", text);
+    WriteControlUtf8(kTbp, tree.Root());
+    WriteControlUtf8(kTbt1, u8"旧公司");
+    WriteControlUtf8(kTbt2, u8"新公司");
+    ClickWithMouse(kMatchByEncoding);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    HWND lines = ResultsControl(kResultsLines);
+    for (const wchar_t* name : {L"gbk.txt", L"le.txt", L"utf8.txt"}) {
+        const int item = ItemNamed(name);
+        ASSERT_GE(item, 0);
+        ShowLinesOfRow(item);
+        ASSERT_EQ(ListView_GetItemCount(lines), 5) << Utf8FromWide(name);
+        EXPECT_EQ(CellText(files, item, 1), L"5");
+        ToggleLineWithSpace(2);
+        EXPECT_FALSE(ListView_GetCheckState(lines, 2)) << Utf8FromWide(name);
+        EXPECT_EQ(CellText(files, item, 1), L"4/5") << Utf8FromWide(name);
+    }
+    // Every line unticked unticks the file; ticking the file ticks its lines again.
+    const int utf8Item = ItemNamed(L"utf8.txt");
+    ShowLinesOfRow(utf8Item);
+    for (int line : {0, 1, 3, 4}) ToggleLineWithSpace(line);
+    EXPECT_EQ(CellText(files, utf8Item, 1), L"0/5");
+    EXPECT_FALSE(IsTickedRow(utf8Item)) << "no line ticked: the file is not";
+    ToggleWithSpace(utf8Item);
+    EXPECT_TRUE(IsTickedRow(utf8Item));
+    EXPECT_EQ(CellText(files, utf8Item, 1), L"5");
+    ShowLinesOfRow(utf8Item);
+    for (int line = 0; line < 5; ++line) EXPECT_TRUE(ListView_GetCheckState(lines, line)) << line;
+    ToggleLineWithSpace(2);
+    EXPECT_EQ(CellText(files, utf8Item, 1), L"4/5");
+
+    SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
+    SummaryBoxCloser summaries;
+    ClickWithMouse(ResultsControl(kReplaceChosen));
+    const std::vector<std::string> asked = confirm.Texts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], u8"将在 3 个文件中替换 12 处。");
+    EXPECT_EQ(summaries.Texts(), std::vector<std::string>{BuildSummaryText(3, 3, 12)});
+    EXPECT_EQ(tree.Read("gbk.txt"), gbkExpected);
+    EXPECT_EQ(tree.Read("le.txt"), "\xFF\xFE" + leExpected);
+    EXPECT_EQ(tree.Read("utf8.txt"), expected);
+}
+
+// A real click on a column header of the upper list, later than a double click would be.
+void ClickHeader(int column) {
+    Pump(static_cast<int>(GetDoubleClickTime()) + 100);
+    HWND header = ListView_GetHeader(ResultsControl(kResultsFiles));
+    RECT rect;
+    Header_GetItemRect(header, column, &rect);
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Pump(30);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    Pump(100);
+}
+
+// Ctrl+C in the list that has the focus, and what the clipboard then holds.
+std::wstring CopyWithCtrlC(HWND list) {
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(list);
+    INPUT inputs[4] = {};
+    const WORD keys[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = keys[i];
+        inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, inputs, sizeof(INPUT));
+    Pump(100);
+    std::wstring text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* at = static_cast<const wchar_t*>(GlobalLock(data))) text = at;
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+std::vector<std::wstring> RowNames() {
+    std::vector<std::wstring> names;
+    HWND files = ResultsControl(kResultsFiles);
+    for (int item = 0; item < ListView_GetItemCount(files); ++item) {
+        names.push_back(CellText(files, item, 0));
+    }
+    return names;
+}
+
+TEST_F(Results, AHeaderClickSortsTheFilesAndCtrlCCopiesARow) {
+    TempTree tree;
+    tree.File("a.txt", "foo\n");
+    tree.File("b.txt", "foo foo foo\n");
+    tree.File("c.txt", "foo\nfoo\n");
+    SetUpRun(tree);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    ClickHeader(1);  // 处数
+    EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a.txt", L"c.txt", L"b.txt"}));
+    ClickHeader(1);
+    EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"b.txt", L"c.txt", L"a.txt"}));
+    HDITEMW column = {};
+    column.mask = HDI_FORMAT;
+    Header_GetItem(ListView_GetHeader(files), 1, &column);
+    EXPECT_TRUE(column.fmt & HDF_SORTDOWN) << "the header shows the order";
+    // The rows keep their own cells wherever they move.
+    EXPECT_EQ(CellText(files, 0, 1), L"3");
+    ClickHeader(0);  // 文件
+    EXPECT_EQ(RowNames(), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+
+    const int b = ItemNamed(L"b.txt");
+    ShowLinesOfRow(b);
+    EXPECT_EQ(CopyWithCtrlC(files),
+              WideFromUtf8(tree.Path("b.txt")) + L"\t3\tASCII\t12 字节\t\r\n");
+    HWND lines = ResultsControl(kResultsLines);
+    ListView_SetItemState(lines, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(CopyWithCtrlC(lines), L"1\tfoo foo foo\tbar bar bar\r\n");
+}
+
+TEST(LongLines, ALineWiderThanItsCellShowsItsChangeAmongItsFirstFortyCharacters) {
+    // 200 characters, Chinese and ASCII, the change at character 120 of both texts.
+    std::string head;
+    for (int i = 0; i < 60; ++i) head += i % 2 ? "a" : u8"字";
+    head += head;
+    const std::string before = head + u8"旧公司" + std::string(77, 'x');
+    const std::string after = head + u8"新公司" + std::string(77, 'x');
+    PreviewLine line;
+    line.before = before;
+    line.after = after;
+    MarkDifferences(line);
+    const std::pair<std::string, std::vector<TextMark>> shown[] = {{before, line.beforeMarks},
+                                                                   {after, line.afterMarks}};
+    for (auto [text, marks] : shown) {
+        CutBeforeFirstMark(text, marks, 20);
+        ASSERT_FALSE(marks.empty());
+        EXPECT_EQ(text.rfind(u8"…", 0), 0u) << "cut in front";
+        // Characters before the change as shown: the ellipsis and twenty of the line's own.
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < marks.front().begin; ++at) {
+            characters += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        }
+        EXPECT_EQ(characters, 21u);
+    }
+}
+
+}  // namespace
