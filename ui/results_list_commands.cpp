@@ -137,6 +137,16 @@ void SortRows() {
     ListView_SortItems(results.files, CompareRows, sort);
 }
 
+UINT ChooseFromMenu(HMENU menu) {
+    POINT at;
+    GetCursorPos(&at);
+    const UINT chosen =
+        static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x,
+                                         at.y, 0, results.window, nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
 void CopySelectedRows(HWND list) {
     CopyText(LinesOfList(list));
 }
@@ -149,12 +159,7 @@ void ShowFilesMenu() {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kMenuCopyPath, L"复制路径");
     AppendMenuW(menu, MF_STRING, kMenuCopy, L"复制");
-    POINT at;
-    GetCursorPos(&at);
-    const UINT chosen =
-        static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x,
-                                         at.y, 0, results.window, nullptr));
-    DestroyMenu(menu);
+    const UINT chosen = ChooseFromMenu(menu);
     switch (chosen) {
         case kMenuOpen:
             OpenSelectedFile();

@@ -60,6 +60,9 @@ void SortRows();
 // Ctrl+C: the selected row of list as tab-separated text (upper list: path, places,
 // encoding, size, note; lower list: line number, old text, new text).
 void CopySelectedRows(HWND list);
+// A right-click menu of the window at the mouse: the command chosen (0: none); the menu is
+// destroyed.
+UINT ChooseFromMenu(HMENU menu);
 // The upper list's right-click menu: 打开文件, 打开所在文件夹, 复制路径, 复制.
 void ShowFilesMenu();
 

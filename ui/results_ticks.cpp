@@ -95,11 +95,6 @@ void ShowLinesMenu() {
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING, kTickAllLines, L"全选");
     AppendMenuW(menu, MF_STRING, kTickNoLine, L"全不选");
-    POINT at;
-    GetCursorPos(&at);
-    const UINT chosen =
-        static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x,
-                                         at.y, 0, results.window, nullptr));
-    DestroyMenu(menu);
+    const UINT chosen = ChooseFromMenu(menu);
     if (chosen == kTickAllLines || chosen == kTickNoLine) TickShownLines(chosen == kTickAllLines);
 }

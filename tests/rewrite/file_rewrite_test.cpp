@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "line_choice.h"
 #include "platform.h"
 #include "run_state.h"
 #include "text_encoding.h"
@@ -375,4 +376,31 @@ TEST_F(Rewrite, TextModeJudgesEachFilesSpellingsOnItsOwn) {
         EXPECT_EQ(tree.Read("gbk" + std::to_string(i) + ".txt"), "\xBD\xB2\xBD\xB2 gbk");
         EXPECT_EQ(tree.Read("utf8-" + std::to_string(i) + ".txt"), told + " utf8");
     }
+}
+
+TEST_F(Rewrite, AFileChangedWhileItsLinesAreAskedKeepsTheOtherProgramsContent) {
+    // --interactive reads the file, asks, then rewrites it: another program may write it while
+    // the user thinks. POSIX lets it; Windows refuses it while the file is open for the run.
+    tree.File("asked.txt", "foo\nfoo\n");
+    bool written = false;
+    SetLineQuestion([&](const Text& path, const PreviewLine&) {
+        if (!written) written = AppendTo(path, "more\n");
+        return LineAnswer::Replace;
+    });
+    std::vector<FileProblem> reports;
+    SetFileReport(
+        [&](const Text&, FileProblem problem, const FileFailure&) { reports.push_back(problem); });
+    const Counts counts = Walk(tree.Root() + "*.txt", "foo", "bar");
+    SetFileReport(nullptr);
+    SetLineQuestion(nullptr);
+    if (written) {
+        EXPECT_EQ(tree.Read("asked.txt"), "foo\nfoo\nmore\n");
+        EXPECT_EQ(reports, std::vector<FileProblem>{FileProblem::Changed});
+        EXPECT_EQ(counts.replaced, 0);
+    } else {
+        EXPECT_EQ(tree.Read("asked.txt"), "bar\nbar\n");
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(counts, (Counts{1, 1, 2}));
+    }
+    EXPECT_EQ(tree.EntryCount(""), 1) << "no temporary file stays behind";
 }

@@ -10,12 +10,7 @@ namespace {
 
 // Selects a changed line of the shown file and presses Space on it.
 void ToggleLineWithSpace(int item) {
-    HWND lines = ResultsControl(kResultsLines);
-    SetForegroundWindow(ResultsWindowHandle());
-    SetFocus(lines);
-    ListView_SetItemState(lines, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    Pump(50);
-    PressKey(VK_SPACE);
+    ToggleWithSpace(item, kResultsLines);
     Pump(50);
 }
 
@@ -93,14 +88,7 @@ void ClickHeader(int column) {
     RECT rect;
     Header_GetItemRect(header, column, &rect);
     MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    Pump(30);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
-    Pump(100);
+    ClickWithMouse(rect);
 }
 
 // Ctrl+C in the list that has the focus, and what the clipboard then holds.

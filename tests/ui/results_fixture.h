@@ -38,9 +38,10 @@ inline bool IsTickedRow(int item) {
     return ListView_GetCheckState(ResultsControl(kResultsFiles), item) != FALSE;
 }
 
-// Selects a row and presses Space on it, which ticks or unticks it.
-inline void ToggleWithSpace(int item) {
-    HWND files = ResultsControl(kResultsFiles);
+// Selects a row of a list (the files, unless told) and presses Space on it, which ticks or
+// unticks it.
+inline void ToggleWithSpace(int item, int list = kResultsFiles) {
+    HWND files = ResultsControl(list);
     SetForegroundWindow(ResultsWindowHandle());
     SetFocus(files);
     ListView_SetItemState(files, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -54,10 +54,8 @@ inline void PressKey(WORD key, bool shift = false) {
     Pump(80);
 }
 
-// A real mouse click in the middle of a control (of any window).
-inline void ClickWithMouse(HWND control) {
-    RECT rect;
-    GetWindowRect(control, &rect);
+// A real mouse click in the middle of a rectangle of the screen.
+inline void ClickWithMouse(const RECT& rect) {
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     Pump(30);
     INPUT inputs[2] = {};
@@ -66,6 +64,12 @@ inline void ClickWithMouse(HWND control) {
     inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, inputs, sizeof(INPUT));
     Pump(100);
+}
+// A real mouse click in the middle of a control (of any window).
+inline void ClickWithMouse(HWND control) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    ClickWithMouse(rect);
 }
 inline void ClickWithMouse(ControlId id) {
     ClickWithMouse(ControlHandle(id));
