@@ -50,7 +50,19 @@ const char kUsage[] =
     "                   every line) and REPLACE may use $1..$99, ${name}, $$, \\n, \\r, \\t, \\\\\n"
     "  -i, --ignore-case  upper and lower case match each other (Unicode case folding)\n"
     "  -w, --word       match whole words only: no letter, digit or _ right before or after\n"
-    "                   (each of -e, -i and -w matches characters, as --text does)\n"
+    "                   (each of -e, -i, -w and --preserve-case matches characters, as\n"
+    "                   --text does)\n"
+    "  --preserve-case  ignore case, and give each replacement the case of the text it\n"
+    "                   replaces: lower, UPPER, Capitalized; a FIND of several words also in\n"
+    "                   its word forms (old widget, old_widget, old-widget, oldWidget,\n"
+    "                   OldWidget, OLD_WIDGET, Old Widget), each replaced by the same form\n"
+    "                   of REPLACE; any other mix by REPLACE as typed; with -e the whole\n"
+    "                   match's case decides\n"
+    "  --names          replace FIND in the names of the files PATTERN treats and of the\n"
+    "                   folders below FOLDER too (as Unicode text, after the contents, the\n"
+    "                   deepest first); a name that cannot be given (a character Windows\n"
+    "                   refuses, a device name, taken by another item, given to two) is\n"
+    "                   left and named; --backup records the renames for --undo\n"
     "  -n, --dry-run    read and count as a run would, write nothing; the summary is the one\n"
     "                   the run would print\n"
     "  -q, --quiet      do not name the files that were left as they were\n"
@@ -65,7 +77,8 @@ const char kUsage[] =
     "  --utf8           write UTF-8 to a pipe or a file (Windows; a console always shows\n"
     "                   every name, and POSIX always writes UTF-8)\n"
     "  --list           print a line for each file that holds a match, before the summary:\n"
-    "                   its places, a tab and its path (with -n, nothing is written)\n"
+    "                   its places, a tab and its path (with -n, nothing is written); with\n"
+    "                   --names also \"renamed\", a tab, the old path, a tab, the new path\n"
     "  --no-subfolders  treat only FOLDER's own files\n"
     "  --include-vcs    enter the folders of version control too\n"
     "  --only-changed   write back only the files where something was replaced, so the\n"
@@ -83,15 +96,20 @@ const char kUsage[] =
     "\n"
     "Each matching file that could not be read, and each file holding FIND that could not be\n"
     "rewritten, is named on standard error with the reason. The last line on standard output\n"
-    "is the summary.\n"
+    "is the summary; with --names a line on standard error before it says how many files\n"
+    "and folders were renamed.\n"
+    "\n"
+    "A product renamed across a tree, in text and names, in every case form:\n"
+    "  brennic-cli --backup --names --preserve-case src '*.*' 'old widget' 'new gadget'\n"
     "\n"
     "Ctrl+C stops at the next folder and prints the counts reached; a second Ctrl+C ends at\n"
     "once, between two files, never inside a write (during a large file, once it is done).\n"
     "\n"
     "Exit status: 0 the run went to its end and every file holding FIND was rewritten;\n"
-    "3 it went to its end, but a matching file could not be read or a file holding FIND could\n"
-    "not be rewritten (named on standard error); 1 it was stopped; 2 wrong arguments, no\n"
-    "such FOLDER, an invalid pattern, replacement or pairs FILE (nothing was touched);\n"
+    "3 it went to its end, but a matching file could not be read, a file holding FIND could\n"
+    "not be rewritten or a name could not be given (named on standard error); 1 it was\n"
+    "stopped; 2 wrong arguments, no such FOLDER, an invalid pattern, replacement or pairs\n"
+    "FILE (nothing was touched);\n"
     "130 ended by a second Ctrl+C. --undo: 0 every file was put back, 3 a file was left as\n"
     "it is (named on standard error), 2 there is no run to undo.\n";
 
@@ -263,6 +281,10 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 inputs.options.ignoreCase = true;
             } else if (argument == "--word") {
                 inputs.options.wholeWords = true;
+            } else if (argument == "--names") {
+                inputs.replaceNames = true;
+            } else if (argument == "--preserve-case") {
+                inputs.options.preserveCase = true;
             } else if (argument == "--flush") {
                 arguments.flush = true;
             } else if (argument == "--dry-run") {
@@ -299,6 +321,11 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     }
     if (arguments.interactive && arguments.dryRun) {
         return Usage("--interactive asks what to replace: not with -n");
+    }
+    if (arguments.interactive && inputs.replaceNames) {
+        return Usage(
+            "--interactive asks line by line: not with --names (-n --list shows the "
+            "renames first)");
     }
     if (arguments.interactive && arguments.diff) {
         return Usage("--interactive shows each change already: not with --diff");

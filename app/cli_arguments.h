@@ -23,7 +23,7 @@ struct CliArguments {
     bool interactive = false;
     bool utf8 = false;
     bool onlyChanged = false;
-    bool list = false;  // a line per file that holds a match
+    bool list = false;  // a line per file that holds a match (and per rename)
     bool undo = false;
     Text undoFolder;
     Text pairsFile;  // --pairs FILE, as given (UTF-8)

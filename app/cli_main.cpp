@@ -34,6 +34,7 @@ int tickerPeriod = 0;
 std::chrono::steady_clock::time_point lastTick;
 RunDisplay display;
 bool quiet = false;
+bool replaceNames = false;  // --names: a line says how many items were renamed
 const std::vector<TextPair>* shownPairs = nullptr;
 std::int64_t filesLeftAsTheyWere = 0;  // files that make the exit status 3
 
@@ -114,6 +115,24 @@ void OnFileLeftAsItWas(const Text& path, FileProblem problem, const FileFailure&
     PrintLine(stderr, "brennic-cli: " + path + ": " + reason);
 }
 
+// --names: each rename on --list's and --diff's lines, each name left on standard error.
+void OnNameChange(const NameChange& change, bool list, bool diff) {
+    ClearProgress();
+    if (change.left != NameLeft::No) {
+        ++filesLeftAsTheyWere;
+        if (!quiet) {
+            PrintLine(stderr, "brennic-cli: " + change.OldPath() +
+                                  ": keeps its name: " + NameLeftText(change));
+        }
+        return;
+    }
+    if (list) PrintLine(stdout, "renamed\t" + change.OldPath() + "\t" + change.NewPath());
+    if (diff) {
+        PrintLine(stdout, "rename from " + change.OldPath());
+        PrintLine(stdout, "rename to " + change.NewPath());
+    }
+}
+
 // Colour codes of a terminal: on Windows the console must be asked to read them.
 bool EnableColour() {
 #if defined(_WIN32)
@@ -171,6 +190,9 @@ int Undo(const Text& folder) {
         PrintLine(stderr, "brennic-cli: no run to undo under " + folder);
         return kExitUsage;
     }
+    if (outcome.namesRestored > 0) {
+        std::printf("undo: %lld names put back\n", static_cast<long long>(outcome.namesRestored));
+    }
     std::printf("undo: %lld files put back, %lld left as they are\n",
                 static_cast<long long>(outcome.restored), static_cast<long long>(outcome.left));
     return outcome.left > 0 ? kExitIncomplete : kExitFinished;
@@ -218,6 +240,11 @@ int main(int argc, char** argv) {
             PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
         });
     }
+    if (inputs.replaceNames) {
+        const bool list = arguments.list, diff = arguments.diff;
+        SetNameObserver(
+            [list, diff](const NameChange& change) { OnNameChange(change, list, diff); });
+    }
     SetRunInputFile(arguments.pairsFile);
     if (arguments.diff) SetDiffOutput(DiffPrinter(BRENNIC_ISATTY(1) != 0 && EnableColour()));
     if (arguments.interactive) {
@@ -236,7 +263,13 @@ int main(int argc, char** argv) {
             PrintLine(stdout, text);
         }
     };
+    replaceNames = inputs.replaceNames;
     display.ShowSummary = [](const Text& text, const Text&) {
+        if (replaceNames && !quiet) {
+            std::fflush(stdout);
+            PrintLine(stderr, "renamed " + IntToText(runState.filesRenamed) + " files and " +
+                                  IntToText(runState.foldersRenamed) + " folders");
+        }
         const Text left = runState.rulesLeft.Describe();
         if (!quiet && !left.empty()) {
             std::fflush(stdout);  // what came before it on standard output stays before it

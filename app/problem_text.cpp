@@ -1,6 +1,8 @@
 // The command line's words for a file left as it was.
 #include "problem_text.h"
 
+#include "name_change.h"
+
 const char* ProblemText(FileProblem problem, bool& incomplete) {
     incomplete = true;
     switch (problem) {
@@ -78,6 +80,8 @@ Text FailureText(const FileFailure& failure) {
             return TextJoin({"could not be written back: ", reason});
         case FileStep::PutBack:
             return TextJoin({"could not be put back: ", reason});
+        case FileStep::Rename:
+            return TextJoin({"could not be renamed: ", reason});
     }
     return Text();
 }
@@ -88,4 +92,61 @@ Text LeftReason(FileProblem problem, const FileFailure& failure, bool& incomplet
     // In use: the state says what to do (close the other program); the system says why.
     if (problem == FileProblem::InUse) return TextJoin({words, ": ", SystemReason(failure.code)});
     return FailureText(failure);
+}
+
+namespace {
+
+Text NameProblemText(const NameChange& change) {
+    const Text quoted = TextJoin({"\"", change.newName, "\""});
+    switch (change.problem) {
+        case NameProblem::Empty:
+            return "nothing would be left of its name";
+        case NameProblem::DotName:
+            return TextJoin({"the new name ", quoted, " names a folder itself"});
+        case NameProblem::ReservedCharacter:
+#if defined(_WIN32)
+            return TextJoin({"the new name ", quoted, " would hold \"", change.problemDetail,
+                             "\", which Windows does not allow in a name"});
+#else
+            return TextJoin(
+                {"the new name ", quoted, " would hold \"/\", which separates folders"});
+#endif
+        case NameProblem::ControlCharacter:
+            return TextJoin(
+                {"the new name would hold the control character ", change.problemDetail});
+        case NameProblem::EndsInSpaceOrDot:
+            return TextJoin(
+                {"the new name ", quoted, " would end in a space or a dot, which Windows drops"});
+        case NameProblem::DeviceName:
+            return TextJoin({"the new name ", quoted, " is a device name of Windows"});
+        case NameProblem::TooLong:
+            return "the new name would be longer than the file system allows";
+        case NameProblem::None:
+            break;
+    }
+    return Text();
+}
+
+}  // namespace
+
+Text NameLeftText(const NameChange& change) {
+    switch (change.left) {
+        case NameLeft::Invalid:
+            return NameProblemText(change);
+        case NameLeft::Taken:
+            return TextJoin(
+                {"another item of its folder is named \"", change.newName, "\" already"});
+        case NameLeft::Shared:
+            return TextJoin(
+                {"another item of its folder would be named \"", change.newName, "\" too"});
+        case NameLeft::Failed:
+            return FailureText(change.failure);
+        case NameLeft::Changed:
+            return "no longer there under its old name";
+        case NameLeft::NoRecord:
+            return "the undo record could not be written";
+        case NameLeft::No:
+            break;
+    }
+    return Text();
 }

@@ -11,3 +11,8 @@ Text FailureText(const FileFailure& failure);
 // The reason a run prints for a file left: the failed step and the system's words where a
 // system call failed, otherwise ProblemText.
 Text LeftReason(FileProblem problem, const FileFailure& failure, bool& incomplete);
+
+struct NameChange;
+// Why an item keeps its name although the run's texts change it ("another item of the folder
+// is named \"b.txt\" already").
+Text NameLeftText(const NameChange& change);

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform.h"
@@ -52,6 +53,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                     case kRegex:
                     case kIgnoreCase:
                     case kWholeWords:
+                    case kPreserveCase:
                         OnPatternOptionClicked();
                         return 0;
                     default:
@@ -228,11 +230,26 @@ RunDisplay MainWindowDisplay() {
 
 RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left) {
     SetFileReport([&left](const Text& path, FileProblem problem, const FileFailure& failure) {
-        left.push_back({path, problem, failure});
+        left.push_back({path, problem, failure, std::wstring()});
+    });
+    SetNameObserver([&left](const NameChange& change) {
+        if (change.left != NameLeft::No) {
+            left.push_back(
+                {change.OldPath(), FileProblem::None, change.failure, NameLeftWords(change)});
+        }
     });
     RunDisplay display = MainWindowDisplay();
     display.ShowSummary = [&left, show = display.ShowSummary](const Text& text, const Text& title) {
-        show(TextJoin({text, Utf8FromWide(FilesLeftText(left))}), title);
+        // A run that renames says so on the line under the counts.
+        const bool renamed = runState.filesRenamed + runState.foldersRenamed > 0 ||
+                             std::any_of(left.begin(), left.end(), [](const FileLeft& file) {
+                                 return !file.nameReason.empty();
+                             });
+        const Text names =
+            renamed
+                ? TextJoin({"\n", BuildRenamedText(runState.filesRenamed, runState.foldersRenamed)})
+                : Text();
+        show(TextJoin({text, names, Utf8FromWide(FilesLeftText(left))}), title);
     };
     return display;
 }
@@ -247,6 +264,7 @@ void OnStartClicked() {
     std::vector<FileLeft> left;
     StartReplacement(inputs, DisplayNamingFilesLeft(left));
     SetFileReport(nullptr);
+    SetNameObserver(nullptr);
     NoteRunKeptBackupsIn(RunStartFolder(inputs));
     if (!windowAlive) DropLastRunBackups();  // closed during the run
 }
@@ -271,7 +289,8 @@ void OnPatternOptionClicked() {
     // Any pattern option matches characters, as text mode does: the box shows it, greyed, and
     // gets back the user's own choice when the last option is unticked.
     HWND byEncoding = ControlHandle(kMatchByEncoding);
-    const bool pattern = IsTicked(kRegex) || IsTicked(kIgnoreCase) || IsTicked(kWholeWords);
+    const bool pattern = IsTicked(kRegex) || IsTicked(kIgnoreCase) || IsTicked(kWholeWords) ||
+                         IsTicked(kPreserveCase);
     const bool greyed = IsWindowEnabled(byEncoding) == FALSE;
     if (pattern && !greyed) {
         matchByEncodingChoice = IsTicked(kMatchByEncoding);

@@ -44,6 +44,10 @@ enum ControlId : int {
     // What a run would do, in a results window of its own, before anything is written. At the
     // end of the row of commands, in a column of its own; outside the Tab cycle too.
     kPreview,
+    // The names of the files and folders get the replacement too; and each replacement takes
+    // the case form of what it replaces. Outside the Tab cycle, like the other boxes.
+    kReplaceNames,
+    kPreserveCase,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 

@@ -1,6 +1,8 @@
 // The window's words for a file left as it was.
 #include "problem_words.h"
 
+#include "name_change.h"
+
 std::wstring ProblemReason(FileProblem problem) {
     switch (problem) {
         case FileProblem::None:
@@ -67,6 +69,8 @@ std::wstring FailureWords(const FileFailure& failure) {
             return L"无法写回：" + reason;
         case FileStep::PutBack:
             return L"无法恢复：" + reason;
+        case FileStep::Rename:
+            return L"无法改名：" + reason;
     }
     return L"";
 }
@@ -91,7 +95,11 @@ std::wstring FilesLeftText(const std::vector<FileLeft>& files) {
             if ((file.problem == FileProblem::NotBackedUp) != rewritten) continue;
             if (++count <= kNamed) {
                 named += L"\r\n" + WideFromUtf8(file.path);
-                if (!rewritten) named += L"：" + LeftReason(file.problem, file.failure);
+                if (!file.nameReason.empty()) {
+                    named += L"：保留原名：" + file.nameReason;
+                } else if (!rewritten) {
+                    named += L"：" + LeftReason(file.problem, file.failure);
+                }
             }
         }
         if (count == 0) continue;
@@ -100,4 +108,44 @@ std::wstring FilesLeftText(const std::vector<FileLeft>& files) {
                 (rewritten ? L" 个文件已替换，但撤销不包括它:" : L" 个文件保持原样:") + named;
     }
     return text;
+}
+
+std::wstring NameLeftWords(const NameChange& change) {
+    const std::wstring name = L"「" + WideFromUtf8(change.newName) + L"」";
+    switch (change.left) {
+        case NameLeft::Invalid:
+            switch (change.problem) {
+                case NameProblem::Empty:
+                    return L"新名称为空";
+                case NameProblem::DotName:
+                    return L"新名称 " + name + L" 指向文件夹本身";
+                case NameProblem::ReservedCharacter:
+                    return L"新名称 " + name + L" 含有不允许的字符「" +
+                           WideFromUtf8(change.problemDetail) + L"」";
+                case NameProblem::ControlCharacter:
+                    return L"新名称含有控制字符 " + WideFromUtf8(change.problemDetail);
+                case NameProblem::EndsInSpaceOrDot:
+                    return L"新名称 " + name + L" 以空格或点结尾";
+                case NameProblem::DeviceName:
+                    return L"新名称 " + name + L" 是 Windows 的设备名";
+                case NameProblem::TooLong:
+                    return L"新名称超过文件系统允许的长度";
+                case NameProblem::None:
+                    break;
+            }
+            break;
+        case NameLeft::Taken:
+            return L"同一文件夹中已有 " + name;
+        case NameLeft::Shared:
+            return L"同一文件夹中另一项也会改名为 " + name;
+        case NameLeft::Failed:
+            return FailureWords(change.failure);
+        case NameLeft::Changed:
+            return L"原名已不存在";
+        case NameLeft::NoRecord:
+            return L"无法写入撤销记录";
+        case NameLeft::No:
+            break;
+    }
+    return L"";
 }

@@ -19,7 +19,12 @@ struct FileLeft {
     Text path;
     FileProblem problem = FileProblem::None;
     FileFailure failure;
+    std::wstring nameReason;  // an item that keeps its name: why (NameLeftWords)
 };
+struct NameChange;
+// Why an item keeps its name although the run's texts change it: "新名称「a:b」含有 Windows
+// 不允许的字符「:」".
+std::wstring NameLeftWords(const NameChange& change);
 // The lines the summary box adds below the counts for the files a run reported (empty for
 // none): how many were left as they were, and the first of them with their reasons.
 std::wstring FilesLeftText(const std::vector<FileLeft>& files);

@@ -11,6 +11,7 @@ namespace {
 // A row starts ticked when the run would rewrite the file; a binary file of the default mode
 // holds its matches as bytes, and bytes replaced inside an image or a database break it.
 bool StartsTicked(const PreviewFile& file) {
+    if (file.isRename) return file.rename.left == NameLeft::No;
     if (!file.finding.replaced || file.finding.places == 0) return false;
     return !(file.finding.kind == TextKind::Binary &&
              results.inputs.matchMode == MatchMode::AnsiBytes && !results.inputs.options.Any());
@@ -32,6 +33,8 @@ void TakeArrivedRows() {
                                ? path.substr(results.startFolder.size())
                                : path;
         row.shownPath = WideFromUtf8(shown);
+        // A rename: "旧名 → 新名", the old one with its folder below the chosen one.
+        if (file.isRename) row.shownPath += L" → " + WideFromUtf8(file.rename.newName);
         results.places += file.finding.places;
         results.ticked.push_back(StartsTicked(file));
         row.lineTicked.assign(file.lines.size(), 1);

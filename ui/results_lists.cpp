@@ -112,6 +112,11 @@ void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index) {
 
 std::wstring RowNote(const ResultRow& row) {
     if (!row.outcome.empty()) return row.outcome;
+    if (row.file.isRename) {
+        return row.file.rename.left == NameLeft::No
+                   ? L"改名"
+                   : L"保留原名：" + NameLeftWords(row.file.rename);
+    }
     std::wstring said = LeftReason(row.file.finding.problem, row.file.finding.failure);
     if (row.file.finding.kind == TextKind::Binary && said.empty()) {
         said = L"二进制文件：按字节替换可能损坏它";

@@ -65,21 +65,32 @@ void ReplaceChosen() {
     StopPreview();
     std::vector<ChosenFile> chosen;
     std::vector<int> chosenRows;
+    std::vector<int> renameRows;  // in the order the preview found them, not the list's
     std::int64_t places = 0;
     const int count = ListView_GetItemCount(results.files);
     for (int item = 0; item < count; ++item) {
         if (!ListView_GetCheckState(results.files, item)) continue;
         const int row = RowOfItem(results.files, item);
         const ResultRow& chosenRow = results.rows[static_cast<std::size_t>(row)];
+        if (chosenRow.file.isRename) {
+            if (chosenRow.file.rename.left == NameLeft::No) renameRows.push_back(row);
+            continue;
+        }
         const FileFinding& found = chosenRow.file.finding;
         chosen.push_back(
             {found.path, found.size, found.identity, found.modified, RangesLeft(chosenRow)});
         chosenRows.push_back(row);
         places += found.places - PlacesLeft(chosenRow);
     }
-    if (chosen.empty() || IsRunUnderway()) return;
-    const std::wstring question = L"将在 " + std::to_wstring(chosen.size()) + L" 个文件中替换 " +
-                                  std::to_wstring(places) + L" 处。";
+    std::sort(renameRows.begin(), renameRows.end());
+    std::vector<NameChange> names;
+    for (const int row : renameRows)
+        names.push_back(results.rows[static_cast<std::size_t>(row)].file.rename);
+    if ((chosen.empty() && names.empty()) || IsRunUnderway()) return;
+    std::wstring question = L"将在 " + std::to_wstring(chosen.size()) + L" 个文件中替换 " +
+                            std::to_wstring(places) + L" 处";
+    if (!names.empty()) question += L"，并改名 " + std::to_wstring(names.size()) + L" 项";
+    question += L"。";
     if (MessageBoxW(results.window, question.c_str(), kReplaceChosenTitle,
                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return;
@@ -90,15 +101,21 @@ void ReplaceChosen() {
     const RunDisplay display = host.display ? host.display(left) : RunDisplay();
     if (host.beforeRun) host.beforeRun();
     SetKeepBackups(true);
-    ReplaceChosenFiles(inputs, chosen, display);
+    ReplaceChosenFiles(inputs, chosen, display, names);
     SetFileReport(nullptr);
+    SetNameObserver(nullptr);
     if (host.afterRun) host.afterRun(RunStartFolder(inputs));
     if (!IsWindow(results.window)) return;  // closed while it ran
+    chosenRows.insert(chosenRows.end(), renameRows.begin(), renameRows.end());
     for (std::size_t i = 0; i < chosenRows.size(); ++i) {
         ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
-        row.outcome = L"已替换";
+        const bool rename = row.file.isRename;
+        row.outcome = rename ? L"已改名" : L"已替换";
         for (const FileLeft& file : left) {
-            if (file.path == row.file.finding.path && file.problem != FileProblem::NotBackedUp) {
+            if (file.path != row.file.finding.path || file.nameReason.empty() != !rename) continue;
+            if (rename) {
+                row.outcome = L"未改名：" + file.nameReason;
+            } else if (file.problem != FileProblem::NotBackedUp) {
                 row.outcome = file.problem == FileProblem::ChangedSincePreview
                                   ? ProblemReason(file.problem)
                                   : L"未替换：" + LeftReason(file.problem, file.failure);

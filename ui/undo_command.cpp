@@ -47,6 +47,9 @@ void OnUndoClicked() {
     Text text =
         TextJoin({u8"撤销完毕! 恢复了 ", IntToText(outcome.restored), u8" 个文件; ",
                   IntToText(outcome.left), u8" 个文件在替换后被改动、移走或删除，保持原样"});
+    if (outcome.namesRestored > 0) {
+        text = TextJoin({text, u8"\r\n恢复原名 ", IntToText(outcome.namesRestored), u8" 项"});
+    }
     // The box names the files left, the first ten of them.
     constexpr std::size_t kNamed = 10;
     for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {

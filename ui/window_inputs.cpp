@@ -88,6 +88,8 @@ bool ReadRunInputs(RunInputs& inputs) {
     inputs.options.regex = IsTicked(kRegex);
     inputs.options.ignoreCase = IsTicked(kIgnoreCase);
     inputs.options.wholeWords = IsTicked(kWholeWords);
+    inputs.options.preserveCase = IsTicked(kPreserveCase);
+    inputs.replaceNames = IsTicked(kReplaceNames);
     // Unicode, whatever the ANSI code page can hold: with text mode or a pattern option each
     // file gets its own spelling.
     const bool asText = inputs.options.Any() || IsTicked(kMatchByEncoding);

@@ -56,6 +56,12 @@ const ControlSpec kControls[] = {
     {kPairPerLine, L"BUTTON", L"每行一组", 8, 163, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
     // A column of its own right of the others, at the end of the row of commands.
     {kPreview, L"BUTTON", L"预览", 364, 281, 83, 24, kButton, 0, false},
+    // The column of 预览: beside the pattern the names belong to, and beside the replacement
+    // whose case is kept.
+    {kReplaceNames, L"BUTTON", L"文件名也替换", 364, 8, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+     false},
+    {kPreserveCase, L"BUTTON", L"保持大小写", 364, 190, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+     false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};

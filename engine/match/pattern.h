@@ -19,7 +19,11 @@ struct PatternOptions {
     bool regex = false;       // the find text is a regular expression, the replacement a template
     bool ignoreCase = false;  // Unicode simple case folding
     bool wholeWords = false;  // no word character right before or right after a match
-    bool Any() const { return regex || ignoreCase || wholeWords; }
+    // Case is ignored when matching, and each match takes the case form of the text it
+    // replaces (case_forms.h): a literal find text in each of its forms, a regular
+    // expression by the form of the whole match.
+    bool preserveCase = false;
+    bool Any() const { return regex || ignoreCase || wholeWords || preserveCase; }
 };
 
 // Why a find text or a replacement was refused, and the character (1-based, counted in the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "case_follow.h"
 #include "text_encoding.h"
 #include "utf16_units.h"
 
@@ -298,12 +299,25 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
     }
     ++places_;
     ++pairPlaces_[pair];
+    const std::size_t stop = ByteOf(std::max(search.End(0), search.Start(0)));
+    if (caseFollowsMatch_) {
+        // The replacement whole, then in the case form of what it replaces.
+        observed_.clear();
+        ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
+            observed_.append(bytes, length);
+        });
+        observed_ =
+            FollowCase(units_, std::string_view(raw_).substr(start, stop - start), observed_);
+        if (out_.writing()) out_.Emit(*output_, observed_.data(), observed_.size());
+        if (observer_) observer_->OnMatch(windowOffset_ + start, stop - start, observed_);
+        emitted_ = std::max(emitted_, stop);
+        return;
+    }
     if (out_.writing()) {
         ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
             out_.Emit(*output_, bytes, length);
         });
     }
-    const std::size_t stop = ByteOf(std::max(search.End(0), search.Start(0)));
     if (observer_) {
         observed_.clear();
         ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {

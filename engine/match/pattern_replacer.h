@@ -62,6 +62,8 @@ class PatternReplacer : public ChunkReplacer {
     // Whether a pattern's required literal is searched for first (on unless turned off): the
     // results are the same either way, only the time differs.
     void UseRequiredLiteral(bool use);
+    // Each replacement takes the case form of the text it replaces (case_follow.h).
+    void SetCaseFollowsMatch(bool follows) { caseFollowsMatch_ = follows; }
 
     // How long a file may take: this much, and one second more per kBytesPerSecond read.
     static constexpr std::chrono::seconds kTimeBase{3};
@@ -141,4 +143,5 @@ class PatternReplacer : public ChunkReplacer {
     std::chrono::steady_clock::time_point started_;
     std::uint64_t consumed_ = 0;
     unsigned searches_ = 0;
+    bool caseFollowsMatch_ = false;
 };

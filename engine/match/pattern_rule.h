@@ -13,7 +13,13 @@
 
 struct PatternRule {
     std::unique_ptr<Pattern> pattern;  // null when no find text is given: nothing matches
-    std::vector<ReplacementTemplate> replacements;  // by pair
+    std::vector<ReplacementTemplate> replacements;  // by alternative
+    // The pair of each alternative, where a pair became several (the case forms of a literal
+    // text); empty when each pair is one alternative.
+    std::vector<std::size_t> pairOfAlternative;
+    // A regular expression with preserved case: each replacement is put in the case form of
+    // the whole match.
+    bool caseFollowsMatch = false;
 
     // False, with error (and the pair in error.pair), when a find text is no valid pattern,
     // a replacement names a group that its pattern lacks, or the patterns cannot be combined.

@@ -160,6 +160,7 @@ enum class FileStep {
     PutInPlace,     // putting the new file in the original's place
     WriteBack,      // writing unchanged bytes back into the original
     PutBack,        // undo: putting the kept original back
+    Rename,         // giving a file or folder its new name (or, for undo, its old one)
 };
 struct FileFailure {
     FileStep step = FileStep::None;
@@ -257,6 +258,34 @@ bool FlushBeforeReplace();
 bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity);
 // Whether path names a folder (or a link to one); false for an empty path, a file, nothing.
 bool IsFolder(const Text& path);
+
+// ---- New names for a folder's entries (rename_*.cpp) ----------------------------------------
+
+// Why a name cannot be given to a file or folder.
+enum class NameProblem {
+    None,
+    Empty,              // nothing left of the name
+    DotName,            // "." or ".."
+    ReservedCharacter,  // Windows: one of \ / : * ? " < > |; POSIX: "/" (detail: which)
+    ControlCharacter,   // Windows: a character below U+0020
+    EndsInSpaceOrDot,   // Windows drops it: the item would be reached under another name
+    DeviceName,         // Windows: CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension
+    TooLong,            // longer than the file system allows for one name
+};
+// Whether name may be given to an entry of folder (ending in a separator) on this platform.
+// detail: the character refused, for ReservedCharacter and ControlCharacter.
+NameProblem NewNameProblem(const Text& folder, const Text& name, Text& detail);
+// Whether two names of one folder name one entry: Windows ignores case, POSIX compares bytes
+// (a Linux file system that ignores case is caught when the rename finds the name taken).
+bool SameEntryName(const Text& a, const Text& b);
+// The identity of the entry path names itself: a link's own, not its target's.
+bool EntryIdentity(const Text& path, FileIdentity& identity);
+// Gives the entry at from the path to, in the same folder, never replacing an entry that has
+// that name already. False, with the failure noted (FileStep::Rename), when it could not.
+bool RenameEntry(const Text& from, const Text& to);
+// RenameEntry, and for a change of case only where the file system ignores case (both paths
+// name one entry) through a temporary name in the same folder.
+bool GiveEntryName(const Text& from, const Text& to);
 
 // ---- The undo folder of a run -----------------------------------------------------------
 

@@ -203,3 +203,23 @@ WriteSection::~WriteSection() {
     const int code = abortCode.load();
     if (code >= 0) PlatformExitNow(code);
 }
+
+bool GiveEntryName(const Text& from, const Text& to) {
+    const std::size_t folder = FolderPartLength(from);
+    FileIdentity item, atTarget;
+    const bool caseOnly =
+        SameEntryName(from.substr(folder), to.substr(FolderPartLength(to))) ||
+        (EntryIdentity(from, item) && EntryIdentity(to, atTarget) && item == atTarget);
+    if (!caseOnly) return RenameEntry(from, to);
+    Text passing;
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        passing = TextJoin({from, ".brennic-case-", IntToText(attempt)});
+        if (!PathExists(passing)) break;
+    }
+    if (!RenameEntry(from, passing)) return false;
+    if (RenameEntry(passing, to)) return true;
+    const FileFailure failure = LastFileFailure();
+    RenameEntry(passing, from);  // back to where it was; the first failure is the one told
+    NoteFileFailure(failure.step, failure.code, failure.detail);
+    return false;
+}

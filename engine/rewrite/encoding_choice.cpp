@@ -206,6 +206,7 @@ PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t s
         entry.replacer = std::make_unique<PatternReplacer>(
             *rule_->pattern, std::move(replacements), units, skip, chunk_,
             units == TextUnits::Ansi ? AnsiCodePageTable() : nullptr);
+        entry.replacer->SetCaseFollowsMatch(rule_->caseFollowsMatch);
     }
     unspellable = &entry.unspellable;
     return *entry.replacer;

@@ -9,9 +9,18 @@
 
 namespace {
 
-void CountPlaces(const ChunkReplacer& replacer, RewriteResult& result) {
+// pairOf: the pair of each of the replacer's alternatives, where a pair became several.
+void CountPlaces(const ChunkReplacer& replacer, RewriteResult& result,
+                 const std::vector<std::size_t>* pairOf) {
     result.places = replacer.places();
     if (replacer.pairCount() < 2) return;
+    if (pairOf && pairOf->size() == replacer.pairCount()) {
+        result.pairPlaces.assign(pairOf->back() + 1, 0);
+        for (std::size_t alternative = 0; alternative < pairOf->size(); ++alternative) {
+            result.pairPlaces[(*pairOf)[alternative]] += replacer.placesOf(alternative);
+        }
+        return;
+    }
     result.pairPlaces.resize(replacer.pairCount());
     for (std::size_t pair = 0; pair < result.pairPlaces.size(); ++pair) {
         result.pairPlaces[pair] = replacer.placesOf(pair);
@@ -224,7 +233,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
         if (offset == size) break;
     }
     result.read = true;
-    CountPlaces(replacer, result);
+    CountPlaces(replacer, result, rule_ ? &rule_->pairOfAlternative : nullptr);
     return result;
 }
 
@@ -232,7 +241,7 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
                                    TemporaryOutput& output, FileProblem permission) {
     RewriteResult result;
     result.read = true;
-    CountPlaces(replacer, result);
+    CountPlaces(replacer, result, rule_ ? &rule_->pairOfAlternative : nullptr);
     if (result.places == 0) {
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.

@@ -235,7 +235,15 @@ RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
         changed.FinishFile(file.lines, file.linesNotKept);
         if (sink.OnFile) sink.OnFile(std::move(file));
     });
+    SetNameObserver([&](const NameChange& change) {
+        PreviewFile file;
+        file.isRename = true;
+        file.rename = change;
+        file.finding.path = change.OldPath();
+        if (sink.OnFile) sink.OnFile(std::move(file));
+    });
     const RunOutcome outcome = StartReplacement(inputs, RunDisplay());
+    SetNameObserver(nullptr);
     SetFileObserver(nullptr);
     SetDiffPlaces(nullptr);
     SetDiffOutput(nullptr);

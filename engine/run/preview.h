@@ -39,7 +39,10 @@ struct PreviewLine {
 };
 
 struct PreviewFile {
-    FileFinding finding;
+    FileFinding finding;  // a rename: the path is the item's old one
+    // With names replaced: a rename the run would make, or one it would leave (rename.left).
+    bool isRename = false;
+    NameChange rename;
     std::vector<PreviewLine> lines;
     std::int64_t linesNotKept = 0;  // changed lines past the limits
 };

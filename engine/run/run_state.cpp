@@ -30,6 +30,8 @@ void ResetRunState() {
     runState.filesMatched = 0;
     runState.placesReplaced = 0;
     runState.filesReplaced = 0;
+    runState.filesRenamed = 0;
+    runState.foldersRenamed = 0;
     runState.stopFlag = 0;
     runState.pairPlaces.clear();
     runState.rulesLeft = RulesLeft();
@@ -73,6 +75,11 @@ Text BuildStartPath(const Text& folder, const Text& pattern) {
     return TextJoin({path, pattern});
 }
 
+Text BuildRenamedText(std::int64_t filesRenamed, std::int64_t foldersRenamed) {
+    return TextJoin({u8"已改名：文件 ", IntToText(filesRenamed), u8" 个，文件夹 ",
+                     IntToText(foldersRenamed), u8" 个"});
+}
+
 Text FinishedStatusText() {
     return u8"替换完毕";
 }
@@ -110,7 +117,10 @@ RunOutcome RunFramed(const RunInputs& inputs, const RunDisplay& display, Walk wa
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
     runState.pairPlaces.assign(pairs.size(), 0);
-    if (!walk(pairs, rules)) return RunOutcome::StoppedAtStart;
+    SetReplaceNames(inputs.replaceNames);
+    const bool walked = walk(pairs, rules);
+    SetReplaceNames(false);
+    if (!walked) return RunOutcome::StoppedAtStart;
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
     if (display.SetStatusText) display.SetStatusText(FinishedStatusText());
     if (display.ShowSummary) {
@@ -133,10 +143,10 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) 
 }
 
 RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
-                              const RunDisplay& display) {
+                              const RunDisplay& display, const std::vector<NameChange>& names) {
     return RunFramed(inputs, display, [&](const std::vector<TextPair>& pairs, const FileRules&) {
         return ReplaceInChosenFiles(RunStartFolder(inputs), files, pairs, inputs.matchMode,
-                                    inputs.options);
+                                    inputs.options, names);
     });
 }
 

@@ -25,6 +25,9 @@ struct RunState {
     std::int64_t filesMatched = 0;
     std::int64_t placesReplaced = 0;
     std::int64_t filesReplaced = 0;
+    // Files and folders given a new name (or, in a dry run, that would be).
+    std::int64_t filesRenamed = 0;
+    std::int64_t foldersRenamed = 0;
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
     std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
     RulesLeft rulesLeft;  // folders and files the run's rules left out (cleared by the reset)
@@ -67,6 +70,8 @@ struct RunInputs {
     std::vector<TextPair> pairs = {};
     // Folders of version control (file_rules.h) are walked too: only when a script asks.
     bool includeVersionControl = false;
+    // The find texts are replaced in the names of the files and folders too (walker.h).
+    bool replaceNames = false;
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start
@@ -75,8 +80,9 @@ RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display);
 // The same run over exactly the files a preview found and the user chose (walker.h): each is
 // rewritten only when it is still as the preview saw it.
 struct ChosenFile;
+struct NameChange;
 RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
-                              const RunDisplay& display);
+                              const RunDisplay& display, const std::vector<NameChange>& names = {});
 // With a pattern option: false, with what is wrong and where, when find is no valid pattern
 // or the replacement names a group the pattern lacks. Front ends ask before a run starts.
 bool CheckPattern(const RunInputs& inputs, PatternError& error);
@@ -95,6 +101,8 @@ Text BuildStartPath(const Text& folder, const Text& pattern);
 // UTF-8; a front end that prints to an ANSI console converts them (NarrowFromUtf8).
 Text BuildSummaryText(std::int64_t filesMatched, std::int64_t filesReplaced,
                       std::int64_t placesReplaced);
+// "已改名：文件 3 个，文件夹 1 个": the line above the summary of a run that renames.
+Text BuildRenamedText(std::int64_t filesRenamed, std::int64_t foldersRenamed);
 Text FinishedStatusText();  // "替换完毕"
 Text SummaryTitle();        // "替换完毕!"
 

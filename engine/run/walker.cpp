@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_rewrite.h"
+#include "name_change.h"
 #include "platform.h"
 #include "run_state.h"
 
@@ -21,6 +22,8 @@ Text runInputSetting;
 std::function<void(const Text&, FileProblem, const FileFailure&)> fileReport;
 std::function<void(const FileFinding&)> fileObserver;
 PlaceChooser placeChooser;
+bool replaceNamesSetting = false;
+std::function<void(const NameChange&)> nameObserver;
 
 void Report(const Text& path, FileProblem problem, const FileFailure& failure = FileFailure()) {
     if (fileReport && problem != FileProblem::None) fileReport(path, problem, failure);
@@ -43,10 +46,12 @@ struct Walk {
         if (diffSetting) {
             rewriter->SetDiffOutput(&diffSetting, diffPlacesSetting ? &diffPlacesSetting : nullptr);
         }
+        if (replaceNamesSetting) names = std::make_unique<NameReplacer>(pairs, mode, options);
     }
     PatternRule rule;
     std::unique_ptr<FileRewriter> rewriter;
     std::unique_ptr<UndoRecord> undo;
+    std::unique_ptr<NameReplacer> names;  // with names replaced too
     std::set<FileIdentity> foldersEntered;
     std::set<FileIdentity> filesTreated;
     FileIdentity runInput;  // the run's own input file, never rewritten
@@ -101,6 +106,25 @@ RewriteResult Rewrite(const Text& path, Walk& walk, SourceFile& source,
     RewriteResult result = rewriter.Rewrite(source);
     rewriter.SetPlacesToLeave(nullptr);
     return result;
+}
+
+// Counts each item renamed (or, in a dry run, that would be) and tells the observer.
+void TellNameChange(const NameChange& change) {
+    if (change.left == NameLeft::No) {
+        if (change.isFolder) {
+            runState.foldersRenamed += 1;
+        } else {
+            runState.filesRenamed += 1;
+        }
+    }
+    if (nameObserver) nameObserver(change);
+}
+
+// The new names of a folder's items, after their contents and everything below them.
+void RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates, Walk& walk) {
+    if (!walk.names || candidates.empty() || IsStopRequested()) return;
+    ChangeNames(folder, NewNames(folder, candidates, *walk.names), dryRunSetting, walk.undo.get(),
+                TellNameChange);
 }
 
 // expected: a file chosen from a preview, which must still be as the preview saw it.
@@ -167,6 +191,8 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         return true;  // reached again through another path
     }
 
+    // Items that may get a new name once everything in this folder is done.
+    std::vector<NameCandidate> candidates;
     // A list is matched here, on every name of the folder; one pattern by the folder search.
     const bool list = walk.rules.list;
     if (list || !pattern.empty()) {
@@ -179,9 +205,13 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
             }
             if (stopBetweenFilesSetting && IsStopRequested()) return true;
             TreatFile(TextJoin({folder, file.name}), walk);
+            if (walk.names) candidates.push_back({file.name, false});
         }
     }
-    if (!recurse) return true;
+    if (!recurse) {
+        RenameItems(folder, candidates, walk);
+        return true;
+    }
 
     for (const FolderEntry& sub : ListFolder(TextJoin({folder, "*.*"}), kFolderAttribute)) {
         if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", ".." and "name."
@@ -193,7 +223,9 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
             continue;
         }
         WalkFolder(TextJoin({folder, sub.name, kPathSeparator}), pattern, true, walk);
+        if (walk.names) candidates.push_back({sub.name, true});
     }
+    RenameItems(folder, candidates, walk);
     return true;
 }
 
@@ -237,6 +269,14 @@ void SetFileReport(
     fileReport = std::move(report);
 }
 
+void SetReplaceNames(bool replaceNames) {
+    replaceNamesSetting = replaceNames;
+}
+
+void SetNameObserver(std::function<void(const NameChange& change)> observer) {
+    nameObserver = std::move(observer);
+}
+
 void SetPlaceChooser(PlaceChooser chooser) {
     placeChooser = std::move(chooser);
 }
@@ -253,7 +293,7 @@ bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& repl
 
 bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>& files,
                           const std::vector<TextPair>& pairs, MatchMode mode,
-                          const PatternOptions& options) {
+                          const PatternOptions& options, const std::vector<NameChange>& names) {
     Walk walk(pairs, mode, options);
     const Text folder = NormalizeSeparators(startFolder);
     if (keepBackupsSetting && !dryRunSetting) {
@@ -266,7 +306,18 @@ bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>
     for (const ChosenFile& file : files) {
         TreatFile(file.path, walk, &file);
         PumpEvents();
-        if (IsStopRequested()) break;
+        if (IsStopRequested()) return true;
+    }
+    // The names in the order the preview found them (a folder's items before the folder),
+    // each folder's together so that they are checked against each other again.
+    for (std::size_t first = 0; first < names.size();) {
+        std::size_t end = first + 1;
+        while (end < names.size() && names[end].folder == names[first].folder) ++end;
+        std::vector<NameChange> changes(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                        names.begin() + static_cast<std::ptrdiff_t>(end));
+        for (NameChange& change : changes) change.left = NameLeft::No;
+        ChangeNames(names[first].folder, changes, dryRunSetting, walk.undo.get(), TellNameChange);
+        first = end;
     }
     return true;
 }

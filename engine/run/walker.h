@@ -6,6 +6,7 @@
 
 #include "file_rewrite.h"
 #include "file_rules.h"
+#include "name_change.h"
 #include "platform.h"
 #include "text.h"
 
@@ -39,6 +40,13 @@ bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs
                      const FileRules& rules = {});
 
 // Process-wide settings of the walks that follow, for the command line.
+// The find texts are replaced in names too (name_change.h): of the files the walk treats and
+// of the folders it enters (never the start folder), each folder's items once everything in
+// the folder is done, so every path stays valid while it is used. Counted in
+// runState.filesRenamed and foldersRenamed.
+void SetReplaceNames(bool replaceNames);
+// Told of every rename made, that a dry run would make, or left (with its reason).
+void SetNameObserver(std::function<void(const NameChange& change)> observer);
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time
 // stamp touched. A file counts as replaced when it holds the text and may be rewritten.
 void SetDryRun(bool dryRun);
@@ -97,9 +105,12 @@ struct ChosenFile {
 // folder in startFolder). A file whose identity, size or modification time is not what the
 // preview saw is left as it is (FileProblem::ChangedSincePreview). Pumps events after each
 // file and stops there when asked; false when a stop was pending at the start.
+// names: renames chosen from the preview, in its order; each is checked again and given only
+// where the item is still there under its old name.
 bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>& files,
                           const std::vector<TextPair>& pairs, MatchMode mode = MatchMode::AnsiBytes,
-                          const PatternOptions& options = {});
+                          const PatternOptions& options = {},
+                          const std::vector<NameChange>& names = {});
 // Called for every file that holds a match and every file left for a reason. Pass nullptr
 // to remove it.
 void SetFileObserver(std::function<void(const FileFinding& finding)> observer);

@@ -98,6 +98,10 @@ struct Entry {
     std::uint64_t checksum = 0;
     bool done = false;  // the swap went through (else the run was killed around it)
     FileIdentity nowInPlace;
+    // A rename instead of a swap: path is the old name's, newPath the new one's, nowInPlace
+    // the item's identity.
+    bool rename = false;
+    Text newPath;
 };
 
 std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
@@ -117,6 +121,16 @@ std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
             entry.size = Number(f[2]);
             entry.checksum = Number(f[3], 16);
             entry.path = Unescape(f[4]);
+        } else if (f[0] == "R" && f.size() == 6) {
+            Entry& entry = entries[number];
+            entry.rename = true;
+            entry.nowInPlace.volume = Number(f[2]);
+            entry.nowInPlace.index = Number(f[3]);
+            entry.nowInPlace.valid = true;
+            entry.path = Unescape(f[4]);
+            entry.newPath = Unescape(f[5]);
+        } else if (f[0] == "E" && f.size() == 2 && entries.count(number)) {
+            entries[number].done = true;
         } else if (f[0] == "D" && f.size() == 4 && entries.count(number)) {
             Entry& entry = entries[number];
             entry.done = true;
@@ -197,13 +211,7 @@ Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uin
         const std::uint64_t reserve = totalBytes / 16 < (256u << 20) ? totalBytes / 16 : 256u << 20;
         if (freeBytes < oldSize + reserve) givenUp_ = true;
     }
-    if (!givenUp_ && !record_) {
-        const Text recordPath = TextJoin({folder_, kRecordName});
-        record_ = MakeHiddenFolder(folder_.substr(0, folder_.size() - 1)) && !PathExists(recordPath)
-                      ? OpenAppendFile(recordPath)
-                      : nullptr;
-        if (!record_ || !Append(*record_, kRecordHeader)) givenUp_ = true;
-    }
+    if (!givenUp_ && !OpenRecord()) givenUp_ = true;
     if (givenUp_) return Text();
     ++next_;
     const Text line =
@@ -214,6 +222,35 @@ Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uin
         return Text();
     }
     return TextJoin({folder_, BackupName(next_)});
+}
+
+bool UndoRecord::OpenRecord() {
+    if (record_) return true;
+    if (recordFailed_) return false;
+    const Text recordPath = TextJoin({folder_, kRecordName});
+    record_ = MakeHiddenFolder(folder_.substr(0, folder_.size() - 1)) && !PathExists(recordPath)
+                  ? OpenAppendFile(recordPath)
+                  : nullptr;
+    if (!record_ || !Append(*record_, kRecordHeader)) {
+        record_.reset();
+        recordFailed_ = true;
+    }
+    return record_ != nullptr;
+}
+
+bool UndoRecord::PrepareRename(const Text& oldPath, const Text& newPath, const FileIdentity& item) {
+    // A rename keeps no old version: the room left on the volume does not matter here.
+    if (!OpenRecord()) return false;
+    ++next_;
+    return Append(*record_, TextJoin({"R\t", IntToText(next_), "\t",
+                                      IntToText(static_cast<std::int64_t>(item.volume)), "\t",
+                                      IntToText(static_cast<std::int64_t>(item.index)), "\t",
+                                      Escape(oldPath), "\t", Escape(newPath), "\n"}));
+}
+
+void UndoRecord::CommitRename() {
+    ++kept_;
+    Append(*record_, TextJoin({"E\t", IntToText(next_), "\n"}));
 }
 
 void UndoRecord::Commit(const SwapBackup& backup, const FileIdentity& nowInPlace) {
@@ -232,7 +269,27 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
         ++outcome.left;
         if (reportLeft) reportLeft(path, why, failure);
     };
-    for (const auto& [number, entry] : ReadRecord(undoFolder, outcome.found)) {
+    const std::map<std::int64_t, Entry> entries = ReadRecord(undoFolder, outcome.found);
+    // Names first, the last renamed first (a folder's items were renamed before it), so that
+    // every path the record holds for a content is valid again when that content is put back.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const Entry& entry = it->second;
+        if (!entry.rename) continue;
+        FileIdentity atNew, atOld;
+        if (EntryIdentity(entry.newPath, atNew) && atNew == entry.nowInPlace) {
+            ClearFileFailure();
+            if (GiveEntryName(entry.newPath, entry.path)) {
+                ++outcome.namesRestored;
+            } else {
+                leave(entry.newPath, "could not be renamed back", LastFileFailure());
+            }
+        } else if (!(EntryIdentity(entry.path, atOld) && atOld == entry.nowInPlace)) {
+            // Still under its old name: the run was killed before it renamed it.
+            leave(entry.newPath, "moved or renamed since the run");
+        }
+    }
+    for (const auto& [number, entry] : entries) {
+        if (entry.rename) continue;
         const Text backupPath = TextJoin({undoFolder, BackupName(number)});
         FileProblem problem;
         SourceHandle backup = OpenSource(backupPath, problem);
@@ -275,6 +332,7 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
 bool HasBackups(const Text& runFolder) {
     bool found = false;
     for (const auto& numbered : ReadRecord(UndoFolderOf(runFolder), found)) {
+        if (numbered.second.rename && numbered.second.done) return true;
         if (PathExists(TextJoin({UndoFolderOf(runFolder), BackupName(numbered.first)}))) {
             return true;
         }

@@ -54,25 +54,36 @@ class UndoRecord {
     // After that swap: the file now in place, or nothing kept when the backup was not made.
     void Commit(const SwapBackup& backup, const FileIdentity& nowInPlace);
 
+    // Right before a file or folder is renamed: records the rename to come (its identity, to
+    // find it again); false when the record cannot be written, and then it is not renamed.
+    bool PrepareRename(const Text& oldPath, const Text& newPath, const FileIdentity& item);
+    // After that rename went through.
+    void CommitRename();
+
     bool KeptAny() const { return kept_ > 0; }
 
   private:
+    bool OpenRecord();
     const Text folder_;  // the undo folder, ending in the separator
     AppendHandle record_;
     std::int64_t next_ = 0;
     std::int64_t kept_ = 0;
     bool givenUp_ = false;
+    bool recordFailed_ = false;
 };
 
 struct UndoOutcome {
     bool found = false;  // a record was there
     std::int64_t restored = 0;
+    std::int64_t namesRestored = 0;  // files and folders given their old names back
     std::int64_t left = 0;
 };
 
-// Puts back every file of the last run kept under runFolder whose content is still what the
-// run left; reportLeft names each one that is left as it is, and why (with what the system
-// said, where a system call failed). Then the backups and the record go, whatever was restored.
+// Gives every file and folder the run renamed its old name back, the last renamed first, where
+// it is still where the run left it; then puts back every file of the last run kept under
+// runFolder whose content is still what the run left; reportLeft names each one that is left as it
+// is, and why (with what the system said, where a system call failed). Then the backups and the
+// record go, whatever was restored.
 using UndoReport =
     std::function<void(const Text& path, const char* why, const FileFailure& failure)>;
 UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft);
