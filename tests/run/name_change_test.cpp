@@ -1,0 +1,190 @@
+// Names replaced across a tree: renamed deepest first, refused one by one and named, never
+// forced, and put back by undo, in both builds.
+#include "name_change.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "run_state.h"
+#include "undo_record.h"
+#include "walker.h"
+
+namespace {
+
+// The names of a folder's entries exactly as the system lists them (case included).
+std::set<std::string> Listed(const TempTree& tree, const std::string& folder) {
+    std::set<std::string> names;
+    for (const int filter : {0, kFolderAttribute}) {
+        SearchState search;
+        FolderEntry entry;
+        for (bool more = FindNextEntry(tree.Path(folder) + "*", filter, search, entry); more;
+             more = FindNextEntry(Text(), filter, search, entry)) {
+            if (entry.name != "." && entry.name != "..") names.insert(entry.name);
+        }
+    }
+    return names;
+}
+
+struct NamesRun {
+    std::vector<NameChange> told;
+    std::map<std::string, NameChange> left;  // by old name
+    void Start(const TempTree& tree, const std::vector<TextPair>& pairs,
+               const std::string& pattern = "*.*") {
+        SetNameObserver([this](const NameChange& change) {
+            told.push_back(change);
+            if (change.left != NameLeft::No) left[change.oldName] = change;
+        });
+        SetKeepBackups(true);
+        RunInputs inputs;
+        inputs.folder = tree.Root();
+        inputs.pattern = pattern;
+        inputs.pairs = pairs;
+        inputs.matchMode = MatchMode::Unicode;
+        inputs.replaceNames = true;
+        const RunOutcome outcome = StartReplacement(inputs, RunDisplay());
+        SetKeepBackups(false);
+        SetNameObserver(nullptr);
+        ASSERT_EQ(outcome, RunOutcome::Finished);
+    }
+};
+
+}  // namespace
+
+TEST(Names, RenamedDeepestFirstRefusedOneByOneAndAllPutBackByUndo) {
+    TempTree tree;
+    tree.Folder(u8"旧公司");
+    tree.File(u8"旧公司/旧公司说明.txt", u8"旧公司");
+    tree.File(u8"旧公司/한국어旧公司.txt", "x");
+    tree.File(u8"😀旧公司.txt", "");
+    tree.Folder(".git");
+    tree.File(u8".git/旧公司.txt", u8"旧公司");
+    tree.Folder(u8"留");
+    tree.File(u8"留/旧公司.txt", u8"旧公司");
+    tree.File(u8"甲.txt", "");  // both would be 丙.txt
+    tree.File(u8"乙.txt", "");
+    tree.File(u8"冲突旧公司.txt", "");  // its new name is taken
+    tree.File(u8"冲突新公司.txt", "keep");
+
+    NamesRun run;
+    run.Start(tree, {{u8"旧公司", u8"新公司"}, {u8"甲", u8"丙"}, {u8"乙", u8"丙"}},
+              u8"*.txt;!留/");
+
+    EXPECT_EQ(tree.Read(u8"新公司/新公司说明.txt"), u8"新公司");
+    EXPECT_TRUE(tree.Exists(u8"新公司/한국어新公司.txt"));
+    EXPECT_TRUE(tree.Exists(u8"😀新公司.txt"));
+    EXPECT_EQ(tree.Read(u8".git/旧公司.txt"), u8"旧公司");  // a folder the rules leave
+    EXPECT_EQ(tree.Read(u8"留/旧公司.txt"), u8"旧公司");
+    EXPECT_EQ(Listed(tree, ""),
+              (std::set<std::string>{u8"新公司", u8"😀新公司.txt", ".brennic-undo", ".git", u8"留",
+                                     u8"甲.txt", u8"乙.txt", u8"冲突旧公司.txt",
+                                     u8"冲突新公司.txt"}));
+    EXPECT_EQ(tree.Read(u8"冲突新公司.txt"), "keep");
+    ASSERT_EQ(run.left.size(), 3u);
+    EXPECT_EQ(run.left[u8"甲.txt"].left, NameLeft::Shared);
+    EXPECT_EQ(run.left[u8"乙.txt"].left, NameLeft::Shared);
+    EXPECT_EQ(run.left[u8"冲突旧公司.txt"].left, NameLeft::Taken);
+    EXPECT_EQ(runState.filesRenamed, 3);
+    EXPECT_EQ(runState.foldersRenamed, 1);
+    // The items of a folder are renamed before the folder, while their paths still hold.
+    ASSERT_FALSE(run.told.empty());
+    EXPECT_EQ(run.told.back().oldName, u8"旧公司");
+    EXPECT_TRUE(run.told.back().isFolder);
+
+    std::vector<std::string> leftByUndo;
+    const UndoOutcome undone =
+        UndoLastRun(tree.Root(), [&](const Text& path, const char*, const FileFailure&) {
+            leftByUndo.push_back(path);
+        });
+    EXPECT_TRUE(leftByUndo.empty());
+    EXPECT_EQ(undone.namesRestored, 4);
+    EXPECT_EQ(undone.restored, 1);
+    EXPECT_EQ(tree.Read(u8"旧公司/旧公司说明.txt"), u8"旧公司");
+    EXPECT_TRUE(tree.Exists(u8"旧公司/한국어旧公司.txt"));
+    EXPECT_TRUE(tree.Exists(u8"😀旧公司.txt"));
+    EXPECT_FALSE(tree.Exists(u8"新公司/新公司说明.txt"));
+}
+
+TEST(Names, UndoLeavesAnItemMovedSinceTheRunAndNamesIt) {
+    TempTree tree;
+    tree.File("old.txt", "");
+    NamesRun run;
+    run.Start(tree, {{"old", "new"}});
+    ASSERT_TRUE(tree.Exists("new.txt"));
+    ASSERT_TRUE(RenameEntry(tree.Path("new.txt"), tree.Path("moved.txt")));
+    std::vector<std::string> reasons;
+    const UndoOutcome undone =
+        UndoLastRun(tree.Root(), [&](const Text&, const char* why, const FileFailure&) {
+            reasons.push_back(why);
+        });
+    EXPECT_EQ(undone.namesRestored, 0);
+    EXPECT_EQ(reasons, std::vector<std::string>{"moved or renamed since the run"});
+    EXPECT_TRUE(tree.Exists("moved.txt"));
+}
+
+TEST(Names, AChangeOfCaseOnly) {
+    TempTree tree;
+    tree.File("readme.md", "read me");
+    NamesRun run;
+    run.Start(tree, {{"readme", "README"}});
+    EXPECT_EQ(Listed(tree, ""), (std::set<std::string>{"README.md", ".brennic-undo"}));
+    EXPECT_EQ(tree.Read("README.md"), "read me");
+    EXPECT_TRUE(run.left.empty());
+    UndoLastRun(tree.Root(), nullptr);
+    EXPECT_EQ(Listed(tree, ""), (std::set<std::string>{"readme.md"}));
+}
+
+TEST(Names, ANameThatCannotBeGivenIsRefusedAndTheItemKeepsItsOwn) {
+    const std::string tooLong(300, 'L');
+    const struct {
+        const char* file;
+        std::string replacement;
+        NameProblem problem;  // on this platform
+    } cases[] = {
+#if defined(_WIN32)
+        {"x1.txt", "a:b", NameProblem::ReservedCharacter},
+        {"x2.txt", "CON", NameProblem::DeviceName},
+        {"x3", "end.", NameProblem::EndsInSpaceOrDot},
+        {"x4.txt", "a\tb", NameProblem::ControlCharacter},
+        {"x5.txt", "lpt1 ", NameProblem::DeviceName},
+#else
+        {"x1.txt", "a/b", NameProblem::ReservedCharacter},
+#endif
+        {"x6.txt", tooLong, NameProblem::TooLong},
+        {"x7", "", NameProblem::Empty},
+    };
+    TempTree tree;
+    std::vector<TextPair> pairs;
+    for (const auto& c : cases) {
+        tree.File(c.file, "");
+        const std::string file = c.file;
+        pairs.push_back({file.substr(0, file.find('.')), c.replacement});
+    }
+    NamesRun run;
+    run.Start(tree, pairs);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(tree.Exists(c.file)) << c.file;
+        ASSERT_TRUE(run.left.count(c.file)) << c.file;
+        EXPECT_EQ(run.left[c.file].left, NameLeft::Invalid) << c.file;
+        EXPECT_EQ(run.left[c.file].problem, c.problem) << c.file;
+    }
+    EXPECT_EQ(runState.filesRenamed, 0);
+}
+
+TEST(Names, ADryRunRenamesNothingButTellsEveryRename) {
+    TempTree tree;
+    tree.Folder("old");
+    tree.File("old/old.txt", "");
+    SetDryRun(true);
+    NamesRun run;
+    run.Start(tree, {{"old", "new"}});
+    SetDryRun(false);
+    EXPECT_TRUE(tree.Exists("old/old.txt"));
+    EXPECT_EQ(run.told.size(), 2u);
+    EXPECT_EQ(runState.filesRenamed, 1);
+    EXPECT_EQ(runState.foldersRenamed, 1);
+}
