@@ -21,8 +21,8 @@ std::string Gbk(const std::string& ascii) {
     return "\xBE\xC9 " + ascii;
 }
 
-void RunPreservingCase(const TempTree& tree, const std::string& find, const std::string& replacement,
-         bool regex) {
+void RunPreservingCase(const TempTree& tree, const std::string& find,
+                       const std::string& replacement, bool regex) {
     RunInputs inputs;
     inputs.folder = tree.Root();
     inputs.pattern = "*.*";

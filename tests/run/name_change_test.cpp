@@ -71,18 +71,16 @@ TEST(Names, RenamedDeepestFirstRefusedOneByOneAndAllPutBackByUndo) {
     tree.File(u8"冲突新公司.txt", "keep");
 
     NamesRun run;
-    run.Start(tree, {{u8"旧公司", u8"新公司"}, {u8"甲", u8"丙"}, {u8"乙", u8"丙"}},
-              u8"*.txt;!留/");
+    run.Start(tree, {{u8"旧公司", u8"新公司"}, {u8"甲", u8"丙"}, {u8"乙", u8"丙"}}, u8"*.txt;!留/");
 
     EXPECT_EQ(tree.Read(u8"新公司/新公司说明.txt"), u8"新公司");
     EXPECT_TRUE(tree.Exists(u8"新公司/한국어新公司.txt"));
     EXPECT_TRUE(tree.Exists(u8"😀新公司.txt"));
     EXPECT_EQ(tree.Read(u8".git/旧公司.txt"), u8"旧公司");  // a folder the rules leave
     EXPECT_EQ(tree.Read(u8"留/旧公司.txt"), u8"旧公司");
-    EXPECT_EQ(Listed(tree, ""),
-              (std::set<std::string>{u8"新公司", u8"😀新公司.txt", ".brennic-undo", ".git", u8"留",
-                                     u8"甲.txt", u8"乙.txt", u8"冲突旧公司.txt",
-                                     u8"冲突新公司.txt"}));
+    EXPECT_EQ(Listed(tree, ""), (std::set<std::string>{u8"新公司", u8"😀新公司.txt", ".brennic-undo",
+                                                       ".git", u8"留", u8"甲.txt", u8"乙.txt",
+                                                       u8"冲突旧公司.txt", u8"冲突新公司.txt"}));
     EXPECT_EQ(tree.Read(u8"冲突新公司.txt"), "keep");
     ASSERT_EQ(run.left.size(), 3u);
     EXPECT_EQ(run.left[u8"甲.txt"].left, NameLeft::Shared);
@@ -96,10 +94,9 @@ TEST(Names, RenamedDeepestFirstRefusedOneByOneAndAllPutBackByUndo) {
     EXPECT_TRUE(run.told.back().isFolder);
 
     std::vector<std::string> leftByUndo;
-    const UndoOutcome undone =
-        UndoLastRun(tree.Root(), [&](const Text& path, const char*, const FileFailure&) {
-            leftByUndo.push_back(path);
-        });
+    const UndoOutcome undone = UndoLastRun(
+        tree.Root(),
+        [&](const Text& path, const char*, const FileFailure&) { leftByUndo.push_back(path); });
     EXPECT_TRUE(leftByUndo.empty());
     EXPECT_EQ(undone.namesRestored, 4);
     EXPECT_EQ(undone.restored, 1);
@@ -117,10 +114,9 @@ TEST(Names, UndoLeavesAnItemMovedSinceTheRunAndNamesIt) {
     ASSERT_TRUE(tree.Exists("new.txt"));
     ASSERT_TRUE(RenameEntry(tree.Path("new.txt"), tree.Path("moved.txt")));
     std::vector<std::string> reasons;
-    const UndoOutcome undone =
-        UndoLastRun(tree.Root(), [&](const Text&, const char* why, const FileFailure&) {
-            reasons.push_back(why);
-        });
+    const UndoOutcome undone = UndoLastRun(
+        tree.Root(),
+        [&](const Text&, const char* why, const FileFailure&) { reasons.push_back(why); });
     EXPECT_EQ(undone.namesRestored, 0);
     EXPECT_EQ(reasons, std::vector<std::string>{"moved or renamed since the run"});
     EXPECT_TRUE(tree.Exists("moved.txt"));

@@ -13,14 +13,10 @@ TEST(CaseForms, WordsOfAName) {
         const char* name;
         std::vector<std::string> words;
     } cases[] = {
-        {"old widget", {"old", "widget"}},
-        {"oldWidget", {"old", "Widget"}},
-        {"OLD_WIDGET", {"OLD", "WIDGET"}},
-        {"old-widget v2", {"old", "widget", "v2"}},
-        {"HTTPServer", {"HTTP", "Server"}},
-        {u8"旧公司", {u8"旧公司"}},
-        {u8"ÖlFass", {u8"Öl", "Fass"}},
-        {"  trimmed__", {"trimmed"}},
+        {"old widget", {"old", "widget"}},  {"oldWidget", {"old", "Widget"}},
+        {"OLD_WIDGET", {"OLD", "WIDGET"}},  {"old-widget v2", {"old", "widget", "v2"}},
+        {"HTTPServer", {"HTTP", "Server"}}, {u8"旧公司", {u8"旧公司"}},
+        {u8"ÖlFass", {u8"Öl", "Fass"}},     {"  trimmed__", {"trimmed"}},
     };
     for (const auto& c : cases) EXPECT_EQ(SplitWords(c.name), c.words) << c.name;
 }
@@ -30,12 +26,12 @@ TEST(CaseForms, FormOfAText) {
         const char* text;
         CaseForm form;
     } cases[] = {
-        {"widget", CaseForm::Lower},     {"WIDGET", CaseForm::Upper},
+        {"widget", CaseForm::Lower},       {"WIDGET", CaseForm::Upper},
         {"Widget", CaseForm::Capitalized}, {"wIdget", CaseForm::Mixed},
-        {"WidGet", CaseForm::Mixed},     {u8"公司", CaseForm::NoCase},
-        {"42", CaseForm::NoCase},        {u8"公司Abc", CaseForm::Capitalized},
-        {u8"ΑΒΓ", CaseForm::Upper},      {u8"Привет", CaseForm::Capitalized},
-        {u8"ＡＢＣ", CaseForm::Upper},   {u8"éte", CaseForm::Lower},
+        {"WidGet", CaseForm::Mixed},       {u8"公司", CaseForm::NoCase},
+        {"42", CaseForm::NoCase},          {u8"公司Abc", CaseForm::Capitalized},
+        {u8"ΑΒΓ", CaseForm::Upper},        {u8"Привет", CaseForm::Capitalized},
+        {u8"ＡＢＣ", CaseForm::Upper},     {u8"éte", CaseForm::Lower},
     };
     for (const auto& c : cases) EXPECT_EQ(CaseFormOf(c.text), c.form) << c.text;
     EXPECT_EQ(ToUpperCase(u8"straße ölfass ÿ"), u8"STRAßE ÖLFASS Ÿ");
