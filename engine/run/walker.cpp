@@ -127,8 +127,9 @@ void RenameItems(const Text& folder, const std::vector<NameCandidate>& candidate
                 TellNameChange);
 }
 
-// expected: a file chosen from a preview, which must still be as the preview saw it.
-void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullptr) {
+// expected: a file chosen from a preview, which must still be as the preview saw it. False
+// for the run's own input file, which keeps its content and its name.
+bool TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullptr) {
     runState.currentFile = path;
     ++runState.filesSeen;
     FileProblem problem;
@@ -138,17 +139,17 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
         (!(SourceIdentity(*source) == expected->identity) ||
          SourceSize(*source) != expected->size || SourceModified(*source) != expected->modified)) {
         Tell(path, FileProblem::ChangedSincePreview);
-        return;
+        return true;
     }
     if (!source) {  // never read, so never written, and counted nowhere
         Tell(path, problem, CausedBySystem(problem) ? LastFileFailure() : FileFailure());
-        return;
+        return true;
     }
     if (walk.runInput.valid && SourceIdentity(*source) == walk.runInput) {
         Report(path, FileProblem::RunInput);
-        return;
+        return false;
     }
-    if (!walk.filesTreated.insert(SourceIdentity(*source)).second) return;  // reached again
+    if (!walk.filesTreated.insert(SourceIdentity(*source)).second) return true;  // reached again
 
     if (diffSetting) walk.rewriter->SetDiffName(path);
     const RewriteResult result = Rewrite(path, walk, *source, expected);
@@ -166,7 +167,7 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
         finding.modified = SourceModified(*source);
         fileObserver(finding);
     }
-    if (!result.read) return;
+    if (!result.read) return true;
     if (result.places > 0) {
         runState.filesMatched += 1;
         runState.placesReplaced += result.places;
@@ -180,6 +181,7 @@ void TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
     if (result.replaced && walk.undo && !result.backupKept) Report(path, FileProblem::NotBackedUp);
     // A link met later must not lead to the new file as to an untreated one.
     if (result.nowInPlace.valid) walk.filesTreated.insert(result.nowInPlace);
+    return true;
 }
 
 bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& walk) {
@@ -204,8 +206,9 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
                 continue;
             }
             if (stopBetweenFilesSetting && IsStopRequested()) return true;
-            TreatFile(TextJoin({folder, file.name}), walk);
-            if (walk.names) candidates.push_back({file.name, false});
+            if (TreatFile(TextJoin({folder, file.name}), walk) && walk.names) {
+                candidates.push_back({file.name, false});
+            }
         }
     }
     if (!recurse) {
