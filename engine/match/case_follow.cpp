@@ -49,7 +49,8 @@ std::string MapCharacters(TextUnits units, std::string_view bytes, Map map) {
         for (std::size_t i = 0; i < out.size();) {
             const auto lead = static_cast<unsigned char>(out[i]);
             if (lead < 0x81 || lead == 0xFF || i + 1 >= out.size()) {
-                out[i] = static_cast<char>(map(lead));
+                // 0x80 and 0xFF stand alone in code page 936 and are no letters.
+                if (lead < 0x80) out[i] = static_cast<char>(map(lead));
                 ++i;
                 continue;
             }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "platform.h"
 #include "run_state.h"
 #include "text_encoding.h"
 
@@ -72,6 +73,20 @@ TEST(PreservedCase, APatternTakesTheFormOfTheWholeMatch) {
     EXPECT_EQ(tree.Read("utf8.txt"), after);
     EXPECT_EQ(tree.Read("utf16.txt"), Utf16Le(after));
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(after));
+}
+
+TEST(PreservedCase, FullWidthLettersOfAGbkFileTakeTheFormToo) {
+    // Ａ is A3 C1 in GBK and ａ A3 E1: the replacement's letters are moved by the same distance.
+    const std::string before = u8"旧 ＡＢＣ ａｂｃ Ａｂｃ\n", after = u8"旧 ＸＹ ｘｙ Ｘｙ\n";
+    std::string gbkBefore, gbkAfter;
+    ASSERT_TRUE(SpellInAnsiCodePage(before, gbkBefore));
+    ASSERT_TRUE(SpellInAnsiCodePage(after, gbkAfter));
+    TempTree tree;
+    tree.File("gbk.txt", gbkBefore);
+    tree.File("utf8.txt", before);
+    RunPreservingCase(tree, u8"[Ａ-Ｚａ-ｚ]+", u8"ｘｙ", true);
+    EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter);
+    EXPECT_EQ(tree.Read("utf8.txt"), after);
 }
 
 TEST(PreservedCase, NamesTakeTheFormsToo) {

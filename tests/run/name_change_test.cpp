@@ -184,3 +184,23 @@ TEST(Names, ADryRunRenamesNothingButTellsEveryRename) {
     EXPECT_EQ(runState.filesRenamed, 1);
     EXPECT_EQ(runState.foldersRenamed, 1);
 }
+
+#if defined(_WIN32)
+TEST(Names, AnItemHeldByAnotherProgramKeepsItsNameWithTheSystemsReason) {
+    TempTree tree;
+    tree.File("old.txt", "");
+    // Held without delete sharing, as an editor or a virus scanner may hold it: no rename.
+    HANDLE held =
+        CreateFileW(WideFromUtf8(tree.Path("old.txt")).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    NamesRun run;
+    run.Start(tree, {{"old", "new"}});
+    CloseHandle(held);
+    EXPECT_TRUE(tree.Exists("old.txt"));
+    ASSERT_TRUE(run.left.count("old.txt"));
+    EXPECT_EQ(run.left["old.txt"].left, NameLeft::Failed);
+    EXPECT_EQ(run.left["old.txt"].failure.step, FileStep::Rename);
+    EXPECT_EQ(run.left["old.txt"].failure.code, 32u);  // a sharing violation
+}
+#endif
