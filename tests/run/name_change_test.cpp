@@ -204,3 +204,20 @@ TEST(Names, AnItemHeldByAnotherProgramKeepsItsNameWithTheSystemsReason) {
     EXPECT_EQ(run.left["old.txt"].failure.code, 32u);  // a sharing violation
 }
 #endif
+
+TEST(Names, ARenameNeverReplacesAnItemThatAppearedMeanwhile) {
+    // The check for a free name and the rename are one step: an item that took the name after
+    // the folder was looked at stays as it is.
+    TempTree tree;
+    tree.File("old.txt", "old");
+    tree.File("new.txt", "someone else's");
+    tree.Folder("oldFolder");
+    tree.Folder("newFolder");
+    ClearFileFailure();
+    EXPECT_FALSE(GiveEntryName(tree.Path("old.txt"), tree.Path("new.txt")));
+    EXPECT_EQ(LastFileFailure().step, FileStep::Rename);
+    EXPECT_FALSE(GiveEntryName(tree.Path("oldFolder"), tree.Path("newFolder")));
+    EXPECT_EQ(tree.Read("old.txt"), "old");
+    EXPECT_EQ(tree.Read("new.txt"), "someone else's");
+    EXPECT_TRUE(IsFolder(tree.Path("oldFolder")));
+}
