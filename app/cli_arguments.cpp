@@ -18,6 +18,7 @@ namespace {
 const char kUsage[] =
     "Usage: brennic-cli [options] FOLDER PATTERN FIND REPLACE [FIND REPLACE]...\n"
     "  or:  brennic-cli [options] --pairs FILE FOLDER PATTERN\n"
+    "  or:  brennic-cli --to-encoding ENC [options] FOLDER PATTERN [FIND REPLACE]...\n"
     "  or:  brennic-cli --undo FOLDER\n"
     "\n"
     "Replaces every occurrence of the bytes of FIND by the bytes of REPLACE in each file of\n"
@@ -58,6 +59,12 @@ const char kUsage[] =
     "                   OldWidget, OLD_WIDGET, Old Widget), each replaced by the same form\n"
     "                   of REPLACE; any other mix by REPLACE as typed; with -e the whole\n"
     "                   match's case decides\n"
+    "  --to-encoding ENC  write every text file PATTERN treats in ENC (utf-8, utf-8-bom, gbk,\n"
+    "                   utf-16le, utf-16be), replacing FIND on the way (matched as --text\n"
+    "                   does); without FIND REPLACE it only converts. A file is converted\n"
+    "                   only when every byte is text of its encoding and every character\n"
+    "                   can be written in ENC (checked both ways), else left and named;\n"
+    "                   binary files never; line ends stay; UTF-16 gets its BOM\n"
     "  --names          replace FIND in the names of the files PATTERN treats and of the\n"
     "                   folders below FOLDER too (as Unicode text, after the contents, the\n"
     "                   deepest first); a name that cannot be given (a character Windows\n"
@@ -281,6 +288,29 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 inputs.options.ignoreCase = true;
             } else if (argument == "--word") {
                 inputs.options.wholeWords = true;
+            } else if (argument == "--to-encoding") {
+                if (++i == argc) return Usage("--to-encoding takes an encoding");
+                const std::string name = argv[i];
+                const struct {
+                    const char* name;
+                    Encoding encoding;
+                } known[] = {{"utf-8", Encoding::Utf8},
+                             {"utf-8-bom", Encoding::Utf8Bom},
+                             {"gbk", Encoding::Ansi},
+                             {"utf-16le", Encoding::Utf16Le},
+                             {"utf-16be", Encoding::Utf16Be}};
+                inputs.convert = false;
+                for (const auto& k : known) {
+                    if (name == k.name) {
+                        inputs.convert = true;
+                        inputs.toEncoding = k.encoding;
+                    }
+                }
+                if (!inputs.convert) {
+                    return Usage(("unknown encoding " + name +
+                                  " (utf-8, utf-8-bom, gbk, utf-16le, utf-16be)")
+                                     .c_str());
+                }
             } else if (argument == "--names") {
                 inputs.replaceNames = true;
             } else if (argument == "--preserve-case") {
@@ -333,7 +363,7 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     if (pairsFile > 0) {
         if (operands.size() < 2) return Usage("missing arguments: --pairs FILE FOLDER PATTERN");
         if (operands.size() > 2) return Usage("--pairs FILE takes FOLDER PATTERN and no texts");
-    } else if (operands.size() < 4) {
+    } else if (operands.size() < 4 && !(inputs.convert && operands.size() == 2)) {
         return Usage("missing arguments: FOLDER PATTERN FIND REPLACE");
     }
     inputs.folder = unicode[static_cast<std::size_t>(operands[0])];
@@ -347,6 +377,11 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         return Usage(problem.c_str());
     }
     if (pairsFile > 0) arguments.pairsFile = unicode[static_cast<std::size_t>(pairsFile)];
+    if (pairsFile == 0 && operands.size() == 2) {  // --to-encoding alone: a conversion only
+        inputs.matchMode = MatchMode::Unicode;
+        return -1;
+    }
+    if (inputs.convert) inputs.matchMode = MatchMode::Unicode;  // texts matched as text
     const int pairs = pairsFile > 0
                           ? PairsFromFile(unicode[static_cast<std::size_t>(pairsFile)], arguments)
                           : PairsFromOperands(argc, argv, operands, arguments);

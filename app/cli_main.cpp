@@ -34,7 +34,8 @@ int tickerPeriod = 0;
 std::chrono::steady_clock::time_point lastTick;
 RunDisplay display;
 bool quiet = false;
-bool replaceNames = false;  // --names: a line says how many items were renamed
+bool replaceNames = false;            // --names: a line says how many items were renamed
+const Encoding* convertTo = nullptr;  // --to-encoding: a line says how many were converted
 const std::vector<TextPair>* shownPairs = nullptr;
 std::int64_t filesLeftAsTheyWere = 0;  // files that make the exit status 3
 
@@ -234,10 +235,18 @@ int main(int argc, char** argv) {
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
     if (arguments.list) {
+        static Encoding target;
+        target = inputs.toEncoding;
         SetFileObserver([](const FileFinding& finding) {
-            if (finding.places == 0) return;
             ClearProgress();
-            PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
+            if (finding.places > 0) {
+                PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
+            }
+            if (finding.converted) {
+                PrintLine(stdout, "converted\t" + EncodingName(finding.convertedFrom) +
+                                      " \xE2\x86\x92 " + EncodingName(target) + "\t" +
+                                      finding.path);
+            }
         });
     }
     if (inputs.replaceNames) {
@@ -264,7 +273,13 @@ int main(int argc, char** argv) {
         }
     };
     replaceNames = inputs.replaceNames;
+    if (inputs.convert) convertTo = &inputs.toEncoding;
     display.ShowSummary = [](const Text& text, const Text&) {
+        if (convertTo && !quiet) {
+            std::fflush(stdout);
+            PrintLine(stderr, "converted " + IntToText(runState.filesConverted) + " files to " +
+                                  EncodingName(*convertTo));
+        }
         if (replaceNames && !quiet) {
             std::fflush(stdout);
             PrintLine(stderr, "renamed " + IntToText(runState.filesRenamed) + " files and " +

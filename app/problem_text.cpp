@@ -1,6 +1,8 @@
 // The command line's words for a file left as it was.
 #include "problem_text.h"
 
+#include <vector>
+
 #include "name_change.h"
 
 const char* ProblemText(FileProblem problem, bool& incomplete) {
@@ -41,6 +43,10 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             return "the pairs file of this run: left as it is";
         case FileProblem::ChangedSincePreview:
             return "changed since the preview: not replaced";
+        case FileProblem::NotTextOfItsEncoding:
+            return "holds bytes that are not text of its encoding";
+        case FileProblem::UnwritableInNewEncoding:
+            return "holds a character the new encoding cannot write";
         case FileProblem::NotBackedUp:
             incomplete = false;
             return "rewritten, but undo will not cover it (no room left for its old version, or "
@@ -86,8 +92,31 @@ Text FailureText(const FileFailure& failure) {
     return Text();
 }
 
+namespace {
+
+// The fields of a conversion's detail (platform.h), split at its tabs.
+std::vector<Text> DetailFields(const Text& detail) {
+    std::vector<Text> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = detail.find('\t', start);
+        fields.push_back(detail.substr(start, tab == Text::npos ? Text::npos : tab - start));
+        if (tab == Text::npos) return fields;
+        start = tab + 1;
+    }
+}
+
+}  // namespace
+
 Text LeftReason(FileProblem problem, const FileFailure& failure, bool& incomplete) {
     const char* words = ProblemText(problem, incomplete);
+    const std::vector<Text> detail = DetailFields(failure.detail);
+    // "holds bytes that are not GBK text (line 12)", "😀 (line 3) cannot be written in GBK"
+    if (problem == FileProblem::NotTextOfItsEncoding && detail.size() == 2) {
+        return TextJoin({"holds bytes that are not ", detail[0], " text (line ", detail[1], ")"});
+    }
+    if (problem == FileProblem::UnwritableInNewEncoding && detail.size() == 3) {
+        return TextJoin({detail[0], " (line ", detail[1], ") cannot be written in ", detail[2]});
+    }
     if (failure.step == FileStep::None) return Text(words);
     // In use: the state says what to do (close the other program); the system says why.
     if (problem == FileProblem::InUse) return TextJoin({words, ": ", SystemReason(failure.code)});

@@ -37,6 +37,10 @@ std::wstring ProblemReason(FileProblem problem) {
             return L"本次运行的输入文件";
         case FileProblem::ChangedSincePreview:
             return L"预览后已被修改，未替换";
+        case FileProblem::NotTextOfItsEncoding:
+            return L"含有不属于其编码的字节";
+        case FileProblem::UnwritableInNewEncoding:
+            return L"含有新编码无法表示的字符";
     }
     return L"";
 }
@@ -76,6 +80,20 @@ std::wstring FailureWords(const FileFailure& failure) {
 }
 
 std::wstring LeftReason(FileProblem problem, const FileFailure& failure) {
+    // A conversion's detail (platform.h): the encoding or character and the line, by tabs.
+    std::vector<std::wstring> detail;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = failure.detail.find('\t', start);
+        detail.push_back(WideFromUtf8(failure.detail.substr(start, tab - start)));
+        if (tab == Text::npos) break;
+        start = tab + 1;
+    }
+    if (problem == FileProblem::NotTextOfItsEncoding && detail.size() == 2) {
+        return L"第 " + detail[1] + L" 行含有不是 " + detail[0] + L" 文本的字节";
+    }
+    if (problem == FileProblem::UnwritableInNewEncoding && detail.size() == 3) {
+        return L"第 " + detail[1] + L" 行的「" + detail[0] + L"」无法用 " + detail[2] + L" 表示";
+    }
     if (failure.step == FileStep::None) return ProblemReason(problem);
     if (problem == FileProblem::InUse) {
         return ProblemReason(problem) + L"：" + WideFromUtf8(SystemReason(failure.code));

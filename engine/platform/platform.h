@@ -134,6 +134,12 @@ enum class FileProblem {
     RunInput,
     // Chosen from a preview, but its size or modification time is not what the preview saw.
     ChangedSincePreview,
+    // Converting to another encoding: a byte of it begins no character of its own encoding
+    // (FileFailure::detail: the encoding's name, a tab, the line).
+    NotTextOfItsEncoding,
+    // Converting: a character of it has no spelling in the new encoding (detail: the
+    // character, a tab, the line, a tab, the new encoding's name).
+    UnwritableInNewEncoding,
 };
 // The problems that a failed system call can cause, which carry its FileFailure (ReadOnly only
 // when the system refused us the file; a read-only mark is our own rule).

@@ -64,7 +64,8 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     // way, and read once more only if it turns out otherwise.
     Utf8Check head;
     head.Feed(head_);
-    if (!head.ValidSoFar() || !utf8_.anyFind) {
+    // Without a find text only a conversion needs to know which of them it is.
+    if (!head.ValidSoFar() || (!utf8_.anyFind && !convert_)) {
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
     }
     // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5): where a text's GBK
@@ -76,7 +77,8 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     }
     const FileProblem permission = RewritePermission(source);
     ChunkReplacer& utf8 = LiteralReplacerFor(utf8_.pairs, MatchBoundary::AnyByte);
-    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr,
+                           TranscoderFor(Encoding::Utf8));
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
     if (!streamed.read) return streamed;
     // Matches found, not replaced: one the run chose to leave still tells the spelling.
@@ -102,7 +104,7 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
 
 RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& spelling,
                                            MatchBoundary boundary) {
-    if (!spelling.anyFind) {
+    if (!spelling.anyFind && !convert_) {
         RewriteResult noMatch;  // a text the file cannot spell occurs nowhere in it
         noMatch.read = true;
         return noMatch;
@@ -152,7 +154,8 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, unspellable);
     WholeFileScan scan;
     const FileProblem permission = RewritePermission(source);
-    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr);
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr,
+                           TranscoderFor(Encoding::Utf8));
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
     if (!streamed.read) return streamed;
     if (!scan.utf8.Valid()) {

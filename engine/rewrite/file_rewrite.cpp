@@ -113,7 +113,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source) {
                           : mode_ == MatchMode::Unicode ? RewriteText(source)
                                                         : RewriteBytes(source);
     // Only in a dry run: after a swap the original is no longer at hand.
-    if (tellKind_ && dryRun_ && found.places > 0) found.kind = KindOf(source);
+    if (tellKind_ && dryRun_ && (found.places > 0 || found.converted)) found.kind = KindOf(source);
     if (CausedBySystem(found.problem)) found.failure = LastFileFailure();
     return found;
 }
@@ -182,7 +182,7 @@ RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, ChunkReplacer& re
     FileProblem permission = RewritePermission(source);
     if (permission == FileProblem::None) permission = refusal;
     TemporaryOutput output(source, write && permission == FileProblem::None && !dryRun_,
-                           undo_ != nullptr);
+                           undo_ != nullptr, TranscoderFor(EncodingReadBy(replacer)));
     RewriteResult result = Stream(source, replacer, output);
     return result.read ? Finish(source, replacer, output, permission) : result;
 }
@@ -237,12 +237,83 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     return result;
 }
 
+Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
+    switch (MarkOf(head_)) {
+        case FileMark::Utf8Bom:
+            return Encoding::Utf8Bom;
+        case FileMark::Utf16Le:
+            return Encoding::Utf16Le;
+        case FileMark::Utf16Be:
+            return Encoding::Utf16Be;
+        case FileMark::Binary:
+        case FileMark::None:
+            break;
+    }
+    return replacer.readsAnsi() ? Encoding::Ansi : Encoding::Utf8;
+}
+
+std::unique_ptr<Transcoder> FileRewriter::TranscoderFor(Encoding source) const {
+    if (!convert_ || source == target_ || MarkOf(head_) == FileMark::Binary) return nullptr;
+    return std::make_unique<Transcoder>(source, target_, BomLength(MarkOf(head_)),
+                                        AnsiCodePageTable());
+}
+
+bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result, bool& converting) {
+    const bool whole = result.places == 0;
+    const bool carried = whole ? output.ConvertWholeSource() : output.EndConversion();
+    const Transcoder& transcoder = *output.transcoder();
+    const auto name = [](Encoding encoding) -> Text {
+        switch (encoding) {
+            case Encoding::Utf8:
+                return "UTF-8";
+            case Encoding::Utf8Bom:
+                return "UTF-8 (BOM)";
+            case Encoding::Ansi:
+                return AnsiCodePageNumber() == 936
+                           ? "GBK"
+                           : TextJoin({"code page ", IntToText(AnsiCodePageNumber())});
+            case Encoding::Utf16Le:
+                return "UTF-16 LE";
+            case Encoding::Utf16Be:
+                return "UTF-16 BE";
+        }
+        return Text();
+    };
+    const Text line = IntToText(static_cast<std::int64_t>(transcoder.line()));
+    switch (transcoder.problem()) {
+        case Transcoder::Problem::NotText:
+            result.problem = FileProblem::NotTextOfItsEncoding;
+            result.failure.detail = TextJoin({name(transcoder.from()), "\t", line});
+            return false;
+        case Transcoder::Problem::Unwritable:
+            result.problem = FileProblem::UnwritableInNewEncoding;
+            result.failure.detail =
+                TextJoin({transcoder.character(), "\t", line, "\t", name(transcoder.to())});
+            return false;
+        case Transcoder::Problem::None:
+            break;
+    }
+    if (!carried) {
+        result.problem = FileProblem::WriteFailed;
+        return false;
+    }
+    // ASCII is the same in UTF-8 and GBK: such a file has nothing to convert.
+    const auto eightBit = [](Encoding e) { return e == Encoding::Utf8 || e == Encoding::Ansi; };
+    converting = !(whole && transcoder.asciiOnly() && eightBit(transcoder.from()) &&
+                   eightBit(transcoder.to()));
+    if (!converting) output.Take();
+    result.convertedFrom = transcoder.from();
+    return true;
+}
+
 RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
                                    TemporaryOutput& output, FileProblem permission) {
     RewriteResult result;
     result.read = true;
     CountPlaces(replacer, result, rule_ ? &rule_->pairOfAlternative : nullptr);
-    if (result.places == 0) {
+    bool converting = false;
+    if (output.transcoder() && !EndConversion(output, result, converting)) return result;
+    if (result.places == 0 && !converting) {
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.
         if (!dryRun_ && writeUnchanged_ && permission == FileProblem::None) {
@@ -262,12 +333,12 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
     if (permission != FileProblem::None) {
         result.problem = permission;
     } else if (dryRun_) {
-        if (diff_) ShowDiff(source, replacer);
+        if (diff_ && result.places > 0) ShowDiff(source, replacer);
         result.replaced = true;
     } else if (output.failed()) {
         result.problem = FileProblem::WriteFailed;
     } else {
-        if (diff_) ShowDiff(source, replacer);
+        if (diff_ && result.places > 0) ShowDiff(source, replacer);
         SwapBackup backup;
         if (undo_) {
             backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),
@@ -279,6 +350,7 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
         result.backupKept = backup.kept;
         if (undo_ && result.replaced) undo_->Commit(backup, result.nowInPlace);
     }
+    result.converted = converting && result.replaced;
     return result;
 }
 

@@ -29,6 +29,7 @@
 #include "platform.h"
 #include "stream_replace.h"
 #include "text_encoding.h"
+#include "transcoder.h"
 #include "undo_record.h"
 
 class TemporaryOutput;
@@ -52,6 +53,9 @@ struct RewriteResult {
     FileIdentity nowInPlace;            // the file at the path afterwards, when it is a new one
     bool backupKept = false;            // its old content is kept for undo
     TextKind kind = TextKind::Unknown;  // told for a file that holds a match, in a dry run
+    // Written in the run's new encoding (or, in a dry run, would be), from this one.
+    bool converted = false;
+    Encoding convertedFrom = Encoding::Utf8;
 };
 
 // One per run: keeps the replacers and their buffers from file to file.
@@ -91,6 +95,12 @@ class FileRewriter {
         diffPlaces_ = places;
     }
     void SetDiffName(const Text& name) { diffName_ = name; }
+    // Every text file not in target yet is written in target, its text replaced on the way
+    // (text mode or a pattern only); binary files never. Off: each file keeps its encoding.
+    void SetConvertTo(bool convert, Encoding target = Encoding::Utf8) {
+        convert_ = convert;
+        target_ = target;
+    }
 
     // Reads source to its end, replacing on the way, and puts the result in place. A file
     // without a match has its last bytes written back in place, unchanged.
@@ -112,6 +122,13 @@ class FileRewriter {
     };
 
     TextKind KindOf(SourceFile& source);
+    // Converting: the transcoder from the file's encoding (as replacer reads it) to the
+    // target; null when the file is in the target already, or nothing is converted.
+    std::unique_ptr<Transcoder> TranscoderFor(Encoding source) const;
+    Encoding EncodingReadBy(const ChunkReplacer& replacer) const;
+    // Converting, after the stream: the rest converted (the whole file when nothing matched)
+    // and checked; false, with result told why, when the file is to be left.
+    bool EndConversion(TemporaryOutput& output, RewriteResult& result, bool& converting);
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
@@ -161,6 +178,8 @@ class FileRewriter {
     bool dryRun_ = false;
     bool writeUnchanged_ = true;
     bool tellKind_ = false;
+    bool convert_ = false;
+    Encoding target_ = Encoding::Utf8;
     UndoRecord* undo_ = nullptr;
     const std::vector<PlaceRange>* leave_ = nullptr;
     const DiffOutput* diff_ = nullptr;

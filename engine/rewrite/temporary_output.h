@@ -2,34 +2,37 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform.h"
 #include "stream_replace.h"
+#include "transcoder.h"
 #include "undo_record.h"
 
 // Receives the replaced stream of one file. The temporary file is created at the first match
 // only, and the unchanged bytes in front of it are copied from the original then.
 // With undo, the new content's size and checksum are taken on the way out.
+//
+// With a transcoder the new file is written in another encoding: the unchanged bytes in front
+// of the first match are read from the original and go through the transcoder as the stream
+// does; a file without a match is converted whole (ConvertWholeSource). A dry run converts
+// too, writing nothing, so that it finds what a run would refuse.
 class TemporaryOutput : public ReplaceOutput {
   public:
-    TemporaryOutput(SourceFile& source, bool allowed, bool forUndo = false)
-        : source_(source), allowed_(allowed), forUndo_(forUndo) {}
+    TemporaryOutput(SourceFile& source, bool allowed, bool forUndo = false,
+                    std::unique_ptr<Transcoder> transcoder = nullptr);
 
-    bool Begin(std::uint64_t prefixLength) override {
-        if (!allowed_) return false;
-        temporary_ = CreateTemporaryFor(source_);
-        if (!temporary_ || !CopySourcePrefix(source_, *temporary_, prefixLength)) return Fail();
-        written_ = prefixLength;
-        // The unchanged bytes in front of the first match were copied by the system, unseen.
-        return !forUndo_ || AddSourceBytes(source_, prefixLength, checksum_) || Fail();
-    }
-    bool Write(std::string_view bytes) override {
-        if (!WriteTemporary(*temporary_, bytes)) return Fail();
-        written_ += bytes.size();
-        if (forUndo_) checksum_.Add(bytes);
-        return true;
-    }
+    bool Begin(std::uint64_t prefixLength) override;
+    bool Write(std::string_view bytes) override;
+
+    // Converting: after the stream's end, the last characters; or, for a file in which
+    // nothing began, the whole original. False when the text could not be carried over
+    // (transcoder()->problem()) or the file could not be written (failed()).
+    bool EndConversion();
+    bool ConvertWholeSource();
+    const Transcoder* transcoder() const { return transcoder_.get(); }
 
     bool failed() const { return failed_; }
     TemporaryHandle Take() { return std::move(temporary_); }
@@ -37,15 +40,17 @@ class TemporaryOutput : public ReplaceOutput {
     std::uint64_t checksum() const { return checksum_.Value(); }
 
   private:
-    bool Fail() {
-        failed_ = true;
-        temporary_.reset();  // removes it: nothing half-written stays behind
-        return false;
-    }
+    bool Fail();
+    bool Open();
+    bool Out(std::string_view bytes);
+    bool Convert(std::string_view bytes, bool last);
+    bool ConvertSource(std::uint64_t length, bool last);
 
     SourceFile& source_;
     const bool allowed_;
     const bool forUndo_;
+    std::unique_ptr<Transcoder> transcoder_;
+    std::string converted_;
     bool failed_ = false;
     TemporaryHandle temporary_;
     std::uint64_t written_ = 0;

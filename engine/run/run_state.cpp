@@ -32,6 +32,7 @@ void ResetRunState() {
     runState.filesReplaced = 0;
     runState.filesRenamed = 0;
     runState.foldersRenamed = 0;
+    runState.filesConverted = 0;
     runState.stopFlag = 0;
     runState.pairPlaces.clear();
     runState.rulesLeft = RulesLeft();
@@ -80,6 +81,29 @@ Text BuildRenamedText(std::int64_t filesRenamed, std::int64_t foldersRenamed) {
                      IntToText(foldersRenamed), u8" 个"});
 }
 
+Text EncodingName(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Utf8:
+            return "UTF-8";
+        case Encoding::Utf8Bom:
+            return "UTF-8 (BOM)";
+        case Encoding::Ansi:
+            return AnsiCodePageNumber() == 936
+                       ? Text("GBK")
+                       : TextJoin({"code page ", IntToText(AnsiCodePageNumber())});
+        case Encoding::Utf16Le:
+            return "UTF-16 LE";
+        case Encoding::Utf16Be:
+            return "UTF-16 BE";
+    }
+    return Text();
+}
+
+Text BuildConvertedText(std::int64_t filesConverted, Encoding to) {
+    return TextJoin(
+        {u8"已转换编码：文件 ", IntToText(filesConverted), u8" 个（", EncodingName(to), u8"）"});
+}
+
 Text FinishedStatusText() {
     return u8"替换完毕";
 }
@@ -98,8 +122,20 @@ namespace {
 
 // The frame of every run: the inputs checked, the state reset, the ticker on while walk runs,
 // then the status text and the summary.
+// A conversion matches its texts as text; one without a find text only converts.
+RunInputs AsRun(const RunInputs& given) {
+    RunInputs inputs = given;
+    if (!inputs.convert) return inputs;
+    inputs.matchMode = MatchMode::Unicode;
+    bool anyFind = !inputs.find.empty();
+    for (const TextPair& pair : inputs.pairs) anyFind = anyFind || !pair.find.empty();
+    if (!anyFind) inputs.options = PatternOptions();
+    return inputs;
+}
+
 template <typename Walk>
-RunOutcome RunFramed(const RunInputs& inputs, const RunDisplay& display, Walk walk) {
+RunOutcome RunFramed(const RunInputs& given, const RunDisplay& display, Walk walk) {
+    const RunInputs inputs = AsRun(given);
     if (runUnderway) return RunOutcome::AlreadyRunning;
     struct UnderwayMark {
         UnderwayMark() { runUnderway = true; }
@@ -118,7 +154,9 @@ RunOutcome RunFramed(const RunInputs& inputs, const RunDisplay& display, Walk wa
     ResetRunState();
     runState.pairPlaces.assign(pairs.size(), 0);
     SetReplaceNames(inputs.replaceNames);
-    const bool walked = walk(pairs, rules);
+    SetConvertTo(inputs.convert, inputs.toEncoding);
+    const bool walked = walk(inputs, pairs, rules);
+    SetConvertTo(false);
     SetReplaceNames(false);
     if (!walked) return RunOutcome::StoppedAtStart;
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
@@ -134,20 +172,23 @@ RunOutcome RunFramed(const RunInputs& inputs, const RunDisplay& display, Walk wa
 
 RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) {
     return RunFramed(
-        inputs, display, [&](const std::vector<TextPair>& pairs, const FileRules& rules) {
+        inputs, display,
+        [](const RunInputs& run, const std::vector<TextPair>& pairs, const FileRules& rules) {
             const Text startPath =
-                rules.list ? RunStartFolder(inputs) : BuildStartPath(inputs.folder, inputs.pattern);
-            return ReplaceInFolder(startPath, pairs, inputs.includeSubfolders, inputs.matchMode,
-                                   inputs.options, rules);
+                rules.list ? RunStartFolder(run) : BuildStartPath(run.folder, run.pattern);
+            return ReplaceInFolder(startPath, pairs, run.includeSubfolders, run.matchMode,
+                                   run.options, rules);
         });
 }
 
 RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
                               const RunDisplay& display, const std::vector<NameChange>& names) {
-    return RunFramed(inputs, display, [&](const std::vector<TextPair>& pairs, const FileRules&) {
-        return ReplaceInChosenFiles(RunStartFolder(inputs), files, pairs, inputs.matchMode,
-                                    inputs.options, names);
-    });
+    return RunFramed(
+        inputs, display,
+        [&](const RunInputs& run, const std::vector<TextPair>& pairs, const FileRules&) {
+            return ReplaceInChosenFiles(RunStartFolder(run), files, pairs, run.matchMode,
+                                        run.options, names);
+        });
 }
 
 bool CheckPattern(const RunInputs& inputs, PatternError& error) {

@@ -28,6 +28,8 @@ struct RunState {
     // Files and folders given a new name (or, in a dry run, that would be).
     std::int64_t filesRenamed = 0;
     std::int64_t foldersRenamed = 0;
+    // Files written in the run's new encoding (or, in a dry run, that would be).
+    std::int64_t filesConverted = 0;
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
     std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
     RulesLeft rulesLeft;  // folders and files the run's rules left out (cleared by the reset)
@@ -72,6 +74,10 @@ struct RunInputs {
     bool includeVersionControl = false;
     // The find texts are replaced in the names of the files and folders too (walker.h).
     bool replaceNames = false;
+    // Every text file not in toEncoding yet is written in it (walker.h); the texts, when
+    // given, are then matched as text, as text mode does.
+    bool convert = false;
+    Encoding toEncoding = Encoding::Utf8;
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start
@@ -103,6 +109,10 @@ Text BuildSummaryText(std::int64_t filesMatched, std::int64_t filesReplaced,
                       std::int64_t placesReplaced);
 // "已改名：文件 3 个，文件夹 1 个": the line above the summary of a run that renames.
 Text BuildRenamedText(std::int64_t filesRenamed, std::int64_t foldersRenamed);
+// "已转换编码：文件 12 个（UTF-8）": the line above the summary of a run that converts.
+Text BuildConvertedText(std::int64_t filesConverted, Encoding to);
+// "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N"), "UTF-16 LE", "UTF-16 BE".
+Text EncodingName(Encoding encoding);
 Text FinishedStatusText();  // "替换完毕"
 Text SummaryTitle();        // "替换完毕!"
 

@@ -23,6 +23,8 @@ std::function<void(const Text&, FileProblem, const FileFailure&)> fileReport;
 std::function<void(const FileFinding&)> fileObserver;
 PlaceChooser placeChooser;
 bool replaceNamesSetting = false;
+bool convertSetting = false;
+Encoding targetSetting = Encoding::Utf8;
 std::function<void(const NameChange&)> nameObserver;
 
 void Report(const Text& path, FileProblem problem, const FileFailure& failure = FileFailure()) {
@@ -43,6 +45,7 @@ struct Walk {
         rewriter->SetDryRun(dryRunSetting);
         rewriter->SetWriteUnchanged(!onlyChangedSetting);
         rewriter->SetTellKind(static_cast<bool>(fileObserver));
+        rewriter->SetConvertTo(convertSetting, targetSetting);
         if (diffSetting) {
             rewriter->SetDiffOutput(&diffSetting, diffPlacesSetting ? &diffPlacesSetting : nullptr);
         }
@@ -153,14 +156,21 @@ bool TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
 
     if (diffSetting) walk.rewriter->SetDiffName(path);
     const RewriteResult result = Rewrite(path, walk, *source, expected);
-    if (!result.read || result.places > 0) Report(path, result.problem, result.failure);
-    if (fileObserver && (result.places > 0 || result.problem != FileProblem::None)) {
+    const bool conversionLeft = result.problem == FileProblem::NotTextOfItsEncoding ||
+                                result.problem == FileProblem::UnwritableInNewEncoding;
+    if (!result.read || result.places > 0 || conversionLeft) {
+        Report(path, result.problem, result.failure);
+    }
+    if (fileObserver &&
+        (result.places > 0 || result.converted || result.problem != FileProblem::None)) {
         FileFinding finding;
         finding.path = path;
         finding.places = result.places;
         finding.problem = result.problem;
         finding.failure = result.failure;
         finding.replaced = result.replaced;
+        finding.converted = result.converted;
+        finding.convertedFrom = result.convertedFrom;
         finding.kind = result.kind;
         finding.size = SourceSize(*source);
         finding.identity = SourceIdentity(*source);
@@ -177,7 +187,8 @@ bool TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
             pairs[p] += result.pairPlaces[p];
         }
     }
-    if (result.replaced) runState.filesReplaced += 1;
+    if (result.replaced && result.places > 0) runState.filesReplaced += 1;
+    if (result.converted) runState.filesConverted += 1;
     if (result.replaced && walk.undo && !result.backupKept) Report(path, FileProblem::NotBackedUp);
     // A link met later must not lead to the new file as to an untreated one.
     if (result.nowInPlace.valid) walk.filesTreated.insert(result.nowInPlace);
@@ -274,6 +285,11 @@ void SetFileReport(
 
 void SetReplaceNames(bool replaceNames) {
     replaceNamesSetting = replaceNames;
+}
+
+void SetConvertTo(bool convert, Encoding target) {
+    convertSetting = convert;
+    targetSetting = target;
 }
 
 void SetNameObserver(std::function<void(const NameChange& change)> observer) {

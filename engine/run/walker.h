@@ -45,6 +45,9 @@ bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs
 // the folder is done, so every path stays valid while it is used. Counted in
 // runState.filesRenamed and foldersRenamed.
 void SetReplaceNames(bool replaceNames);
+// Every text file not in target yet is written in it (file_rewrite.h), counted in
+// runState.filesConverted; off by default.
+void SetConvertTo(bool convert, Encoding target = Encoding::Utf8);
 // Told of every rename made, that a dry run would make, or left (with its reason).
 void SetNameObserver(std::function<void(const NameChange& change)> observer);
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time
@@ -83,8 +86,10 @@ struct FileFinding {
     Text path;
     std::int64_t places = 0;
     FileProblem problem = FileProblem::None;
-    FileFailure failure;    // what the system answered, where a system call failed
-    bool replaced = false;  // rewritten, or in a dry run allowed to be
+    FileFailure failure;     // what the system answered, where a system call failed
+    bool replaced = false;   // rewritten, or in a dry run allowed to be
+    bool converted = false;  // written in the run's new encoding (or would be)
+    Encoding convertedFrom = Encoding::Utf8;
     TextKind kind = TextKind::Unknown;
     // As the file was when it was opened (not known for one that could not be opened).
     std::uint64_t size = 0;
