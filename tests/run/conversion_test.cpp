@@ -1,0 +1,144 @@
+// A tree moved to another encoding through whole runs (both builds): every text file of every
+// kind to each encoding and back to UTF-8 equal to what it was, binary files untouched, a file
+// that cannot be carried over left byte for byte and named, a match cut by the 1 MiB read while
+// converting, and undo.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform.h"
+#include "run_state.h"
+#include "text_encoding.h"
+#include "transcoder.h"
+#include "undo_record.h"
+#include "walker.h"
+
+namespace {
+
+std::string Spelled(Encoding encoding, const std::string& utf8) {
+    std::string text;
+    switch (encoding) {
+        case Encoding::Utf8:
+        case Encoding::Utf8Bom:
+            text = utf8;
+            break;
+        case Encoding::Ansi:
+            EXPECT_TRUE(SpellInAnsiCodePage(utf8, text));
+            break;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            EXPECT_TRUE(SpellUtf16(utf8, encoding == Encoding::Utf16Be, text));
+            break;
+    }
+    return std::string(BomOf(encoding)) + text;
+}
+
+struct Left {
+    FileProblem problem;
+    std::string detail;
+};
+
+// A run over tree: converting to target, replacing find by replacement when given.
+std::map<std::string, Left> Convert(const TempTree& tree, Encoding target,
+                                    const std::string& find = "",
+                                    const std::string& replacement = "", bool backup = false) {
+    std::map<std::string, Left> left;
+    SetFileReport([&](const Text& path, FileProblem problem, const FileFailure& failure) {
+        left[path.substr(tree.Root().size())] = {problem, failure.detail};
+    });
+    SetKeepBackups(backup);
+    RunInputs inputs;
+    inputs.folder = tree.Root();
+    inputs.pattern = "*.*";
+    inputs.find = find;
+    inputs.replacement = replacement;
+    inputs.convert = true;
+    inputs.toEncoding = target;
+    EXPECT_EQ(StartReplacement(inputs, RunDisplay()), RunOutcome::Finished);
+    SetKeepBackups(false);
+    SetFileReport(nullptr);
+    return left;
+}
+
+const std::string kText = u8"旧公司的网站\r\n第二行 ABC\n";
+
+}  // namespace
+
+TEST(Conversion, EveryKindToEachEncodingAndBackIsTheSameText) {
+    const Encoding kinds[] = {Encoding::Utf8, Encoding::Utf8Bom, Encoding::Ansi, Encoding::Utf16Le,
+                              Encoding::Utf16Be};
+    const std::string binary("PK\x03\x04\x00\x00 \xBE\xC9", 10);
+    for (const Encoding target : kinds) {
+        TempTree tree;
+        for (const Encoding kind : kinds) {
+            tree.File("k" + std::to_string(static_cast<int>(kind)) + ".txt", Spelled(kind, kText));
+        }
+        tree.File("ascii.txt", "plain\n");
+        tree.File("binary.dat", binary);
+        EXPECT_TRUE(Convert(tree, target).empty());
+        for (const Encoding kind : kinds) {
+            EXPECT_EQ(tree.Read("k" + std::to_string(static_cast<int>(kind)) + ".txt"),
+                      Spelled(target, kText))
+                << static_cast<int>(kind) << " -> " << static_cast<int>(target);
+        }
+        EXPECT_EQ(tree.Read("ascii.txt"), Spelled(target, "plain\n"));
+        EXPECT_EQ(tree.Read("binary.dat"), binary);
+        // Each text file but the one already in the target; ASCII where its bytes change.
+        const bool asciiChanges = target != Encoding::Utf8 && target != Encoding::Ansi;
+        EXPECT_EQ(runState.filesConverted, 4 + (asciiChanges ? 1 : 0));
+        EXPECT_EQ(FilesReplaced(), 0);
+
+        Convert(tree, Encoding::Utf8);
+        for (const Encoding kind : kinds) {
+            EXPECT_EQ(tree.Read("k" + std::to_string(static_cast<int>(kind)) + ".txt"), kText);
+        }
+        EXPECT_EQ(tree.Read("ascii.txt"), "plain\n");
+    }
+}
+
+TEST(Conversion, AFileThatCannotBeCarriedOverIsLeftByteForByteAndNamed) {
+    TempTree tree;
+    std::string gbk;
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"第一行\n第二行\n", gbk));
+    const std::string damaged = gbk + "\xFF\xFF end\n";
+    tree.File("damaged.txt", damaged);
+    tree.File("emoji.txt", u8"a\nb\n😀 c\n");
+    std::map<std::string, Left> left = Convert(tree, Encoding::Utf8);
+    ASSERT_EQ(left.count("damaged.txt"), 1u);
+    EXPECT_EQ(left["damaged.txt"].problem, FileProblem::NotTextOfItsEncoding);
+    EXPECT_EQ(left["damaged.txt"].detail, "GBK\t3");
+    EXPECT_EQ(tree.Read("damaged.txt"), damaged);
+
+    left = Convert(tree, Encoding::Ansi);
+    ASSERT_EQ(left.count("emoji.txt"), 1u);
+    EXPECT_EQ(left["emoji.txt"].problem, FileProblem::UnwritableInNewEncoding);
+    EXPECT_EQ(left["emoji.txt"].detail, u8"😀\t3\tGBK");
+    EXPECT_EQ(tree.Read("emoji.txt"), u8"a\nb\n😀 c\n");
+    EXPECT_EQ(runState.filesConverted, 0);
+}
+
+TEST(Conversion, AMatchCutByTheReadSizeIsReplacedWhileConvertingAndUndoPutsTheBytesBack) {
+    // 中 takes two bytes in GBK: 旧公司 begins two bytes before the first MiB ends.
+    std::string text;
+    for (int i = 0; i < (1 << 19) - 1; ++i) text += u8"中";
+    text += u8"旧公司\r\n尾";
+    std::string gbk;
+    ASSERT_TRUE(SpellInAnsiCodePage(text, gbk));
+    ASSERT_EQ(gbk.find(Spelled(Encoding::Ansi, u8"旧公司")), (1u << 20) - 2);
+    TempTree tree;
+    tree.File("big.txt", gbk);
+    EXPECT_TRUE(Convert(tree, Encoding::Utf8, u8"旧公司", u8"新公司", true).empty());
+    std::string expected = text;
+    expected.replace(expected.find(u8"旧公司"), std::string(u8"旧公司").size(), u8"新公司");
+    EXPECT_EQ(tree.Read("big.txt"), expected);
+    EXPECT_EQ(FilesMatched(), 1);
+    EXPECT_EQ(PlacesReplaced(), 1);
+    EXPECT_EQ(runState.filesConverted, 1);
+
+    const UndoOutcome undone = UndoLastRun(tree.Root(), nullptr);
+    EXPECT_EQ(undone.restored, 1);
+    EXPECT_EQ(tree.Read("big.txt"), gbk);
+}
