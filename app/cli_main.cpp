@@ -234,18 +234,25 @@ int main(int argc, char** argv) {
     SetOnlyChanged(arguments.onlyChanged);
     SetKeepBackups(backup);
     SetFileReport(OnFileLeftAsItWas);
-    if (arguments.list) {
+    if (arguments.list || inputs.convert) {
         static Encoding target;
+        static bool list;
         target = inputs.toEncoding;
+        list = arguments.list;
         SetFileObserver([](const FileFinding& finding) {
             ClearProgress();
-            if (finding.places > 0) {
+            if (list && finding.places > 0) {
                 PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
             }
-            if (finding.converted) {
+            if (list && finding.converted) {
                 PrintLine(stdout, "converted\t" + EncodingName(finding.convertedFrom) +
                                       " \xE2\x86\x92 " + EncodingName(target) + "\t" +
                                       finding.path);
+            }
+            // Converted, but the text still says otherwise: a pair fixes it in the same run.
+            if (!finding.declares.empty() && !quiet) {
+                PrintLine(stderr,
+                          "brennic-cli: " + finding.path + ": declares " + finding.declares);
             }
         });
     }

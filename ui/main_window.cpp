@@ -228,6 +228,12 @@ RunDisplay MainWindowDisplay() {
     return display;
 }
 
+namespace {
+// The encoding the run in hand (or the one chosen from the preview) converts to, if any.
+bool convertingNow = false;
+Encoding convertingTo = Encoding::Utf8;
+}  // namespace
+
 RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left) {
     SetFileReport([&left](const Text& path, FileProblem problem, const FileFailure& failure) {
         left.push_back({path, problem, failure, std::wstring()});
@@ -245,11 +251,16 @@ RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left) {
                              std::any_of(left.begin(), left.end(), [](const FileLeft& file) {
                                  return !file.nameReason.empty();
                              });
-        const Text names =
+        Text lines =
             renamed
                 ? TextJoin({"\n", BuildRenamedText(runState.filesRenamed, runState.foldersRenamed)})
                 : Text();
-        show(TextJoin({text, names, Utf8FromWide(FilesLeftText(left))}), title);
+        // A run that converts says how many files it wrote in the new encoding.
+        if (convertingNow) {
+            lines =
+                TextJoin({lines, "\n", BuildConvertedText(runState.filesConverted, convertingTo)});
+        }
+        show(TextJoin({text, lines, Utf8FromWide(FilesLeftText(left))}), title);
     };
     return display;
 }
@@ -262,6 +273,8 @@ void OnStartClicked() {
     DropLastRunBackups();
     SetKeepBackups(true);
     std::vector<FileLeft> left;
+    convertingNow = inputs.convert;
+    convertingTo = inputs.toEncoding;
     StartReplacement(inputs, DisplayNamingFilesLeft(left));
     SetFileReport(nullptr);
     SetNameObserver(nullptr);
@@ -274,6 +287,8 @@ void OnPreviewClicked() {
     if (IsRunUnderway()) return;
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
+    convertingNow = inputs.convert;
+    convertingTo = inputs.toEncoding;
     ResultsHost host;
     host.owner = mainWindow;
     host.beforeRun = DropLastRunBackups;

@@ -48,6 +48,10 @@ enum ControlId : int {
     // the case form of what it replaces. Outside the Tab cycle, like the other boxes.
     kReplaceNames,
     kPreserveCase,
+    // The encoding every text file is saved in: 不变 (each keeps its own), UTF-8, UTF-8 (BOM),
+    // GBK, UTF-16 LE. Outside the Tab cycle too.
+    kSaveEncodingLabel,
+    kSaveEncoding,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 

@@ -12,6 +12,7 @@ namespace {
 // holds its matches as bytes, and bytes replaced inside an image or a database break it.
 bool StartsTicked(const PreviewFile& file) {
     if (file.isRename) return file.rename.left == NameLeft::No;
+    if (file.finding.converted) return file.finding.replaced;
     if (!file.finding.replaced || file.finding.places == 0) return false;
     return !(file.finding.kind == TextKind::Binary &&
              results.inputs.matchMode == MatchMode::AnsiBytes && !results.inputs.options.Any());
@@ -36,6 +37,7 @@ void TakeArrivedRows() {
         // A rename: "旧名 → 新名", the old one with its folder below the chosen one.
         if (file.isRename) row.shownPath += L" → " + WideFromUtf8(file.rename.newName);
         results.places += file.finding.places;
+        row.encoding = EncodingCell(file, results.inputs.toEncoding);
         results.ticked.push_back(StartsTicked(file));
         row.lineTicked.assign(file.lines.size(), 1);
         row.file = std::move(file);

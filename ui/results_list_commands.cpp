@@ -37,7 +37,7 @@ int CALLBACK CompareRows(LPARAM first, LPARAM second, LPARAM sort) {
                             b.file.finding.places - PlacesLeft(b));
             break;
         case 2:
-            order = Compare(KindName(a.file.finding.kind), KindName(b.file.finding.kind));
+            order = Compare(a.encoding, b.encoding);
             break;
         case 3:
             order = Compare(a.file.finding.size, b.file.finding.size);
@@ -72,7 +72,7 @@ std::wstring LinesOfList(HWND list) {
     if (list == results.files) {
         const ResultRow& row = results.rows[static_cast<std::size_t>(RowOfItem(list, item))];
         text = WideFromUtf8(row.file.finding.path) + L"\t" + PlacesCell(row) + L"\t" +
-               KindName(row.file.finding.kind) + L"\t" + SizeCell(row) + L"\t" + RowNote(row);
+               row.encoding + L"\t" + SizeCell(row) + L"\t" + RowNote(row);
     } else if (results.shownRow >= 0) {
         const ResultRow& row = results.rows[static_cast<std::size_t>(results.shownRow)];
         const int index = RowOfItem(list, item);

@@ -54,6 +54,12 @@ std::wstring SizeText(std::uint64_t size) {
 
 }  // namespace
 
+std::wstring EncodingCell(const PreviewFile& file, Encoding target) {
+    if (!file.finding.converted) return KindName(file.finding.kind);
+    return WideFromUtf8(EncodingName(file.finding.convertedFrom)) + L" → " +
+           WideFromUtf8(EncodingName(target));
+}
+
 std::wstring KindName(TextKind kind) {
     switch (kind) {
         case TextKind::Ascii:
@@ -121,6 +127,10 @@ std::wstring RowNote(const ResultRow& row) {
     if (row.file.finding.kind == TextKind::Binary && said.empty()) {
         said = L"二进制文件：按字节替换可能损坏它";
     }
+    // Converted, while its text still names its old encoding: a pair fixes it.
+    if (!row.file.finding.declares.empty() && said.empty()) {
+        said = L"声明为 " + WideFromUtf8(row.file.finding.declares);
+    }
     return said;
 }
 
@@ -154,7 +164,7 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
         item.lParam = static_cast<LPARAM>(i);
         const int at = InsertItem(files, item);
         SetCell(files, at, 1, PlacesCell(row));
-        SetCell(files, at, 2, KindName(row.file.finding.kind));
+        SetCell(files, at, 2, row.encoding);
         SetCell(files, at, 3, SizeCell(row));
         SetCell(files, at, 4, RowNote(row));
         ListView_SetCheckState(files, at, ticked[i] ? TRUE : FALSE);

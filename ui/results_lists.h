@@ -16,6 +16,7 @@ struct ResultRow {
     PreviewFile file;
     std::wstring shownPath;  // below the chosen folder
     std::wstring outcome;    // after a replacement: 已替换, or why not
+    std::wstring encoding;   // 编码: "GBK", or for a file a run converts "GBK → UTF-8"
     // By changed line: whether its places are replaced (all are at first). The lines past the
     // kept limit have none: they follow the file's tick.
     std::vector<char> lineTicked;
@@ -34,6 +35,8 @@ void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index);
 
 // The words of the lists for what was found.
 std::wstring KindName(TextKind kind);
+// 编码 of a row: the file's kind, or where a run converts it "GBK → UTF-8".
+std::wstring EncodingCell(const PreviewFile& file, Encoding target);
 
 // Creates both lists as children of parent, with their columns.
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines);

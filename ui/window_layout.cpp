@@ -62,9 +62,15 @@ const ControlSpec kControls[] = {
      false},
     {kPreserveCase, L"BUTTON", L"保持大小写", 364, 190, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
      false},
+    // Beside the text to find: with that box empty, a run only converts.
+    {kSaveEncodingLabel, L"STATIC", L"保存编码：", 364, 93, 94, 20, kLabel, 0, false},
+    {kSaveEncoding, L"COMBOBOX", L"", 364, 115, 94, kComboDroppedHeight,
+     CBS_DROPDOWNLIST | WS_VSCROLL, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};
+// In the order of SaveEncodingChoice (window_inputs.cpp).
+const wchar_t* const kEncodingRows[] = {L"不变", L"UTF-8", L"UTF-8 (BOM)", L"GBK", L"UTF-16 LE"};
 
 }  // namespace
 
@@ -104,6 +110,11 @@ bool CreateControls(HWND window, HINSTANCE instance, int dpi) {
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
     }
     SendMessageW(combo, CB_SETCURSEL, 0, 0);  // shows "*.txt"
+    HWND encodings = GetDlgItem(window, kSaveEncoding);
+    for (const wchar_t* row : kEncodingRows) {
+        SendMessageW(encodings, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    }
+    SendMessageW(encodings, CB_SETCURSEL, 0, 0);  // 不变
     SendMessageW(GetDlgItem(window, kTC1), BM_SETCHECK, BST_CHECKED, 0);
     return true;
 }

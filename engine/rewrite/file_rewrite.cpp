@@ -303,6 +303,10 @@ bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result,
                    eightBit(transcoder.to()));
     if (!converting) output.Take();
     result.convertedFrom = transcoder.from();
+    const std::string declared = DeclaredEncoding(transcoder.head());
+    if (converting && !declared.empty() && !DeclaresEncoding(declared, transcoder.to())) {
+        result.declares = declared;
+    }
     return true;
 }
 

@@ -56,6 +56,8 @@ struct RewriteResult {
     // Written in the run's new encoding (or, in a dry run, would be), from this one.
     bool converted = false;
     Encoding convertedFrom = Encoding::Utf8;
+    // Converted, but its text declares another encoding than the new one (DeclaredEncoding).
+    Text declares;
 };
 
 // One per run: keeps the replacers and their buffers from file to file.

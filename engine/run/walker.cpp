@@ -171,6 +171,7 @@ bool TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
         finding.replaced = result.replaced;
         finding.converted = result.converted;
         finding.convertedFrom = result.convertedFrom;
+        finding.declares = result.declares;
         finding.kind = result.kind;
         finding.size = SourceSize(*source);
         finding.identity = SourceIdentity(*source);

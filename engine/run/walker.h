@@ -90,6 +90,7 @@ struct FileFinding {
     bool replaced = false;   // rewritten, or in a dry run allowed to be
     bool converted = false;  // written in the run's new encoding (or would be)
     Encoding convertedFrom = Encoding::Utf8;
+    Text declares;  // converted, but its text declares another encoding: this one
     TextKind kind = TextKind::Unknown;
     // As the file was when it was opened (not known for one that could not be opened).
     std::uint64_t size = 0;

@@ -1,6 +1,7 @@
 // Decoding, encoding and the check of each character's new spelling.
 #include "transcoder.h"
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -212,6 +213,53 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
         if (!Encode(c, out)) return false;
         if (c == '\n') ++line_;
         if (c >= 0x80) asciiOnly_ = false;
+        if (head_.size() < kHeadCharacters) {
+            head_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
+                     : c < 0x80           ? static_cast<char>(c)
+                                          : '?';
+        }
     }
     return true;
+}
+
+std::string DeclaredEncoding(std::string_view head) {
+    const auto nameAt = [&](std::size_t at) {
+        while (at < head.size() && (head[at] == ' ' || head[at] == '"' || head[at] == '\'')) ++at;
+        std::size_t end = at;
+        while (end < head.size() && (std::isalnum(static_cast<unsigned char>(head[end])) ||
+                                     head[end] == '-' || head[end] == '_' || head[end] == '.')) {
+            ++end;
+        }
+        return std::string(head.substr(at, end - at));
+    };
+    for (const std::string_view key : {"charset=", "@charset ", "encoding="}) {
+        for (std::size_t at = head.find(key); at != std::string_view::npos;
+             at = head.find(key, at + 1)) {
+            // encoding= counts only in an XML declaration.
+            if (key == "encoding=" && head.rfind("<?xml", at) == std::string_view::npos) break;
+            const std::string name = nameAt(at + key.size());
+            if (!name.empty()) return name;
+        }
+    }
+    return std::string();
+}
+
+bool DeclaresEncoding(std::string_view name, Encoding encoding) {
+    const auto any = [&](std::initializer_list<std::string_view> names) {
+        for (const std::string_view known : names) {
+            if (name == known) return true;
+        }
+        return false;
+    };
+    switch (encoding) {
+        case Encoding::Utf8:
+        case Encoding::Utf8Bom:
+            return any({"utf-8", "utf8"});
+        case Encoding::Ansi:
+            return any({"gbk", "gb2312", "gb18030", "cp936", "x-gbk", "windows-936", "euc-cn"});
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            return any({"utf-16", "utf-16le", "utf-16be", "unicode", "ucs-2"});
+    }
+    return false;
 }

@@ -31,6 +31,10 @@ class Transcoder {
     // Where: the line (from 1) and, for Unwritable, the character (UTF-8).
     std::uint64_t line() const { return line_; }
     const std::string& character() const { return character_; }
+    // The first characters of the text (kHeadCharacters), ASCII letters in lower case and
+    // every other character as '?': where a web page or an XML file declares its encoding.
+    static constexpr std::size_t kHeadCharacters = 4096;
+    const std::string& head() const { return head_; }
     // Every character so far was ASCII, which several encodings spell alike.
     bool asciiOnly() const { return asciiOnly_; }
     Encoding from() const { return from_; }
@@ -50,7 +54,15 @@ class Transcoder {
     Problem problem_ = Problem::None;
     std::uint64_t line_ = 1;
     std::string character_;
+    std::string head_;
 };
+
+// The encoding a text declares in its head (Transcoder::head): charset=NAME (a meta tag, an
+// HTTP header), encoding="NAME" (an XML declaration), @charset "NAME" (CSS); empty for none.
+std::string DeclaredEncoding(std::string_view head);
+// Whether a declared name stands for encoding ("utf-8", "utf8"; "gbk", "gb2312", "cp936";
+// "utf-16", "utf-16le", "unicode").
+bool DeclaresEncoding(std::string_view name, Encoding encoding);
 
 // The encoding's BOM: EF BB BF for Utf8Bom, FF FE and FE FF for UTF-16, none for the others.
 std::string_view BomOf(Encoding encoding);

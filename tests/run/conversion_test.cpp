@@ -142,3 +142,44 @@ TEST(Conversion, AMatchCutByTheReadSizeIsReplacedWhileConvertingAndUndoPutsTheBy
     EXPECT_EQ(undone.restored, 1);
     EXPECT_EQ(tree.Read("big.txt"), gbk);
 }
+
+TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* declares;
+    } cases[] = {
+        {"page.htm",
+         u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">\n旧",
+         "gb2312"},
+        {"data.xml", u8"<?xml version=\"1.0\" encoding=\"GBK\"?>\n<a>旧</a>", "gbk"},
+        {"site.css", u8"@charset \"gbk\";\n/* 旧 */", "gbk"},
+        {"ok.htm", u8"<meta charset=\"utf-8\">\n旧", ""},
+        {"none.txt", u8"旧 encoding=\"GBK\" outside a declaration", ""},
+    };
+    TempTree tree;
+    for (const auto& c : cases) {
+        std::string gbk;
+        ASSERT_TRUE(SpellInAnsiCodePage(c.text, gbk));
+        tree.File(c.name, gbk);
+    }
+    std::map<std::string, std::string> told;
+    SetFileObserver([&](const FileFinding& finding) {
+        told[finding.path.substr(tree.Root().size())] = finding.declares;
+    });
+    Convert(tree, Encoding::Utf8);
+    for (const auto& c : cases) EXPECT_EQ(told[c.name], c.declares) << c.name;
+    EXPECT_EQ(runState.filesConverted, 5);
+
+    // The recipe for a site: the declaration's pair in the same run, and nothing is told.
+    TempTree site;
+    std::string gbk;
+    ASSERT_TRUE(SpellInAnsiCodePage(cases[0].text, gbk));
+    site.File("page.htm", gbk);
+    told.clear();
+    Convert(site, Encoding::Utf8, "charset=GB2312", "charset=utf-8");
+    SetFileObserver(nullptr);
+    EXPECT_EQ(told["page.htm"], "");
+    EXPECT_EQ(site.Read("page.htm"),
+              u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n旧");
+}

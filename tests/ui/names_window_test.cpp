@@ -22,7 +22,7 @@ TEST_F(Window, TheNameAndCaseBoxesStandInTheColumnOfPreview) {
         EXPECT_FALSE(GetWindowLongW(box, GWL_STYLE) & WS_TABSTOP);
         EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     }
-    ExpectNoOverlaps(k标签1, kPreserveCase);
+    ExpectNoOverlaps(k标签1, kSaveEncoding);
     // Keeping case matches characters, as the other pattern boxes do.
     ClickWithMouse(kPreserveCase);
     EXPECT_FALSE(IsWindowEnabled(ControlHandle(kMatchByEncoding)));
