@@ -64,6 +64,20 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     // way, and read once more only if it turns out otherwise.
     Utf8Check head;
     head.Feed(head_);
+    if (convert_ && !utf8_.anyFind) {
+        // Only a conversion: taken as UTF-8 until a byte says otherwise.
+        if (!head.ValidSoFar()) return ConvertOnly(source, Encoding::Ansi);
+        if (target_ == Encoding::Utf8) {
+            WholeFileScan scan;
+            if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
+            RewriteResult asIs;
+            asIs.read = true;
+            return scan.utf8.Valid() ? asIs : ConvertOnly(source, Encoding::Ansi);
+        }
+        const RewriteResult asUtf8 = ConvertOnly(source, Encoding::Utf8);
+        if (asUtf8.problem != FileProblem::NotTextOfItsEncoding) return asUtf8;
+        return ConvertOnly(source, Encoding::Ansi);
+    }
     // Without a find text only a conversion needs to know which of them it is.
     if (!head.ValidSoFar() || (!utf8_.anyFind && !convert_)) {
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
@@ -104,7 +118,14 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
 
 RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& spelling,
                                            MatchBoundary boundary) {
-    if (!spelling.anyFind && !convert_) {
+    if (!spelling.anyFind && convert_) {
+        const FileMark mark = MarkOf(head_);
+        return ConvertOnly(source, mark == FileMark::Utf16Le   ? Encoding::Utf16Le
+                                   : mark == FileMark::Utf16Be ? Encoding::Utf16Be
+                                   : mark == FileMark::Utf8Bom ? Encoding::Utf8Bom
+                                                               : Encoding::Ansi);
+    }
+    if (!spelling.anyFind) {
         RewriteResult noMatch;  // a text the file cannot spell occurs nowhere in it
         noMatch.read = true;
         return noMatch;

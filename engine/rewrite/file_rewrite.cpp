@@ -299,8 +299,10 @@ bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result,
     }
     // ASCII is the same in UTF-8 and GBK: such a file has nothing to convert.
     const auto eightBit = [](Encoding e) { return e == Encoding::Utf8 || e == Encoding::Ansi; };
+    // And a file without a character has no encoding to change: it gets no BOM.
     converting = !(whole && transcoder.asciiOnly() && eightBit(transcoder.from()) &&
-                   eightBit(transcoder.to()));
+                   eightBit(transcoder.to())) &&
+                 !(whole && transcoder.head().empty());
     if (!converting) output.Take();
     result.convertedFrom = transcoder.from();
     const std::string declared = DeclaredEncoding(transcoder.head());
@@ -334,15 +336,21 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
             }
         }
     }
+    return PutInPlace(source, output, permission, converting, &replacer, result);
+}
+
+RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& output,
+                                       FileProblem permission, bool converting,
+                                       ChunkReplacer* replacer, RewriteResult& result) {
     if (permission != FileProblem::None) {
         result.problem = permission;
     } else if (dryRun_) {
-        if (diff_ && result.places > 0) ShowDiff(source, replacer);
+        if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
         result.replaced = true;
     } else if (output.failed()) {
         result.problem = FileProblem::WriteFailed;
     } else {
-        if (diff_ && result.places > 0) ShowDiff(source, replacer);
+        if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
         SwapBackup backup;
         if (undo_) {
             backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),
@@ -356,6 +364,19 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
     }
     result.converted = converting && result.replaced;
     return result;
+}
+
+RewriteResult FileRewriter::ConvertOnly(SourceFile& source, Encoding encoding) {
+    const FileProblem permission = RewritePermission(source);
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr,
+                           TranscoderFor(encoding));
+    RewriteResult result;
+    result.read = true;
+    bool converting = false;
+    if (!output.transcoder() || !EndConversion(output, result, converting) || !converting) {
+        return result;
+    }
+    return PutInPlace(source, output, permission, converting, nullptr, result);
 }
 
 void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {

@@ -131,6 +131,8 @@ class FileRewriter {
     // Converting, after the stream: the rest converted (the whole file when nothing matched)
     // and checked; false, with result told why, when the file is to be left.
     bool EndConversion(TemporaryOutput& output, RewriteResult& result, bool& converting);
+    // Without a find text: the file, read as encoding, converted whole.
+    RewriteResult ConvertOnly(SourceFile& source, Encoding encoding);
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
@@ -154,6 +156,10 @@ class FileRewriter {
                          WholeFileScan* scan = nullptr, FileDiff* diff = nullptr);
     RewriteResult Finish(SourceFile& source, ChunkReplacer& replacer, TemporaryOutput& output,
                          FileProblem permission);
+    // The end of Finish: the new content put in place, with its backup, unless permission
+    // refuses it or this is a dry run. replacer (when given) shows the diff.
+    RewriteResult PutInPlace(SourceFile& source, TemporaryOutput& output, FileProblem permission,
+                             bool converting, ChunkReplacer* replacer, RewriteResult& result);
     // The file once more through replacer, its changes out as a diff.
     void ShowDiff(SourceFile& source, ChunkReplacer& replacer);
     // Reads the whole file once: whether it is valid UTF-8 or ASCII, and how often each of

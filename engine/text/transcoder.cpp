@@ -68,8 +68,8 @@ namespace {
 
 // One character at bytes[at], moving at past it; kNone when the bytes end inside it (the
 // caller carries them to the next chunk). False: no character begins there.
-bool DecodeCharacter(Encoding from, const std::uint16_t* ansiTable, std::string_view bytes,
-                     std::size_t& at, bool last, char32_t& c) {
+inline bool DecodeCharacter(Encoding from, const std::uint16_t* ansiTable, std::string_view bytes,
+                            std::size_t& at, bool last, char32_t& c) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const std::size_t left = bytes.size() - at;
     if (IsUtf16(from)) {
@@ -141,12 +141,26 @@ bool DecodeCharacter(Encoding from, const std::uint16_t* ansiTable, std::string_
 
 }  // namespace
 
-bool Transcoder::Encode(char32_t c, std::string& out) {
-    const std::size_t from = out.size();
+std::size_t Transcoder::Encode(char32_t c, char* w) {
+    std::size_t length = 0;
     switch (to_) {
         case Encoding::Utf8:
         case Encoding::Utf8Bom:
-            AppendUtf8(out, c);
+            if (c < 0x80) {
+                w[length++] = static_cast<char>(c);
+            } else if (c < 0x800) {
+                w[length++] = static_cast<char>(0xC0 | (c >> 6));
+                w[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                w[length++] = static_cast<char>(0xE0 | (c >> 12));
+                w[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                w[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                w[length++] = static_cast<char>(0xF0 | (c >> 18));
+                w[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                w[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                w[length++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
             break;
         case Encoding::Utf16Le:
         case Encoding::Utf16Be: {
@@ -154,8 +168,8 @@ bool Transcoder::Encode(char32_t c, std::string& out) {
             const auto put = [&](char32_t unit) {
                 const char high = static_cast<char>(unit >> 8),
                            low = static_cast<char>(unit & 0xFF);
-                out += big ? high : low;
-                out += big ? low : high;
+                w[length++] = big ? high : low;
+                w[length++] = big ? low : high;
             };
             if (c >= 0x10000) {
                 put(0xD800 + ((c - 0x10000) >> 10));
@@ -169,19 +183,39 @@ bool Transcoder::Encode(char32_t c, std::string& out) {
             const std::uint16_t code = c < 0x80                  ? static_cast<std::uint16_t>(c)
                                        : c < 0x10000 && reverse_ ? reverse_[c]
                                                                  : 0;
-            if (code == 0 && c != 0) return Fail(Problem::Unwritable, c);
-            if (code >= 0x100) out += static_cast<char>(code >> 8);
-            out += static_cast<char>(code & 0xFF);
+            if (code == 0 && c != 0) {
+                Fail(Problem::Unwritable, c);
+                return 0;
+            }
+            if (code >= 0x100) w[length++] = static_cast<char>(code >> 8);
+            w[length++] = static_cast<char>(code & 0xFF);
             break;
         }
     }
     // The new spelling, read back as the target reads it, must be the same character.
     std::size_t at = 0;
     char32_t back = kNone;
-    const std::string_view written(out.data() + from, out.size() - from);
+    const std::string_view written(w, length);
     const bool read = DecodeCharacter(to_ == Encoding::Utf8Bom ? Encoding::Utf8 : to_, ansiTable_,
                                       written, at, true, back);
-    if (!read || back != c || at != written.size()) return Fail(Problem::Unwritable, c);
+    if (!read || back != c || at != length) {
+        Fail(Problem::Unwritable, c);
+        return 0;
+    }
+    return length;
+}
+
+bool Transcoder::Take(char32_t c, char*& w) {
+    const std::size_t length = Encode(c, w);
+    if (length == 0) return false;
+    w += length;
+    if (c == '\n') ++line_;
+    if (c >= 0x80) asciiOnly_ = false;
+    if (head_.size() < kHeadCharacters) {
+        head_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
+                 : c < 0x80           ? static_cast<char>(c)
+                                      : '?';
+    }
     return true;
 }
 
@@ -194,32 +228,58 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
     const std::size_t skipped = skip_ < bytes.size() ? skip_ : bytes.size();
     bytes.remove_prefix(skipped);
     skip_ -= skipped;
-    std::string joined;
-    if (!carry_.empty()) {
-        joined = carry_ + std::string(bytes);
-        carry_.clear();
-        bytes = joined;
-    }
-    for (std::size_t at = 0; at < bytes.size();) {
+    const Encoding from = from_ == Encoding::Utf8Bom ? Encoding::Utf8 : from_;
+    // Written in place: no character takes more than twice its bytes in another encoding
+    // (an ASCII or GBK byte in UTF-16), a carried one at most 4 + 4.
+    const std::size_t base = out.size();
+    out.resize(base + 2 * bytes.size() + 8);
+    char* w = &out[base];
+    const auto done = [&](bool ok) {
+        out.resize(static_cast<std::size_t>(w - out.data()));
+        return ok;
+    };
+    std::size_t at = 0;
+    // A character cut by the last chunk's end: completed from the first bytes of this one.
+    while (!carry_.empty()) {
+        const std::size_t more = bytes.size() - at < 3 ? bytes.size() - at : 3;
+        const std::string joined = carry_ + std::string(bytes.substr(at, more));
+        std::size_t used = 0;
         char32_t c = 0;
-        if (!DecodeCharacter(from_ == Encoding::Utf8Bom ? Encoding::Utf8 : from_, ansiTable_, bytes,
-                             at, last, c)) {
-            return Fail(Problem::NotText);
+        if (!DecodeCharacter(from, ansiTable_, joined, used, last && at + more == bytes.size(),
+                             c)) {
+            return done(Fail(Problem::NotText));
+        }
+        if (c == kNone) {  // still cut: this chunk was shorter than the rest of it
+            carry_ = joined;
+            return done(true);
+        }
+        at += used - carry_.size();
+        carry_.clear();
+        if (!Take(c, w)) return done(false);
+    }
+    // ASCII goes through as it is between the encodings that spell it alike.
+    const bool eightBit =
+        from != Encoding::Utf16Le && from != Encoding::Utf16Be &&
+        (to_ == Encoding::Utf8 || to_ == Encoding::Utf8Bom || to_ == Encoding::Ansi);
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (eightBit && lead < 0x80 && head_.size() >= kHeadCharacters) {
+            *w++ = static_cast<char>(lead);
+            if (lead == '\n') ++line_;
+            ++at;
+            continue;
+        }
+        char32_t c = 0;
+        if (!DecodeCharacter(from, ansiTable_, bytes, at, last, c)) {
+            return done(Fail(Problem::NotText));
         }
         if (c == kNone) {
             carry_.assign(bytes.substr(at));
             break;
         }
-        if (!Encode(c, out)) return false;
-        if (c == '\n') ++line_;
-        if (c >= 0x80) asciiOnly_ = false;
-        if (head_.size() < kHeadCharacters) {
-            head_ += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32)
-                     : c < 0x80           ? static_cast<char>(c)
-                                          : '?';
-        }
+        if (!Take(c, w)) return done(false);
     }
-    return true;
+    return done(true);
 }
 
 std::string DeclaredEncoding(std::string_view head) {

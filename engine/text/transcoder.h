@@ -41,7 +41,10 @@ class Transcoder {
     Encoding to() const { return to_; }
 
   private:
-    bool Encode(char32_t c, std::string& out);
+    // Writes c at w, and reads it back: its length, 0 when it cannot be written.
+    std::size_t Encode(char32_t c, char* w);
+    // One character decoded: written (w moves past it), counted, and kept for the head.
+    bool Take(char32_t c, char*& w);
     bool Fail(Problem problem, char32_t c = 0);
 
     const Encoding from_, to_;
