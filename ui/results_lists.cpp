@@ -141,9 +141,10 @@ std::wstring SizeCell(const ResultRow& row) {
 
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines) {
     files = CreateList(parent, filesId, LVS_EX_CHECKBOXES);
-    AddColumn(files, 0, L"文件", 330);
+    AddColumn(files, 0, L"文件", 290);
     AddColumn(files, 1, L"处数", 60, LVCFMT_RIGHT);
-    AddColumn(files, 2, L"编码", 80);
+    // Wide enough for a conversion: "UTF-16 LE → UTF-8".
+    AddColumn(files, 2, L"编码", 120);
     AddColumn(files, 3, L"大小", 80, LVCFMT_RIGHT);
     AddColumn(files, 4, L"说明", 220);
     lines = CreateList(parent, linesId, LVS_EX_CHECKBOXES | LVS_EX_INFOTIP);

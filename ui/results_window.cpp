@@ -87,8 +87,19 @@ void ReplaceChosen() {
     for (const int row : renameRows)
         names.push_back(results.rows[static_cast<std::size_t>(row)].file.rename);
     if ((chosen.empty() && names.empty()) || IsRunUnderway()) return;
-    std::wstring question = L"将在 " + std::to_wstring(chosen.size()) + L" 个文件中替换 " +
+    // A conversion: the files with places apart from those only converted.
+    std::size_t withPlaces = chosen.size(), converted = 0;
+    if (results.inputs.convert) {
+        withPlaces = 0;
+        for (const int row : chosenRows) {
+            const FileFinding& found = results.rows[static_cast<std::size_t>(row)].file.finding;
+            withPlaces += found.places > 0 ? 1 : 0;
+            converted += found.converted ? 1 : 0;
+        }
+    }
+    std::wstring question = L"将在 " + std::to_wstring(withPlaces) + L" 个文件中替换 " +
                             std::to_wstring(places) + L" 处";
+    if (converted > 0) question += L"，转换编码 " + std::to_wstring(converted) + L" 个文件";
     if (!names.empty()) question += L"，并改名 " + std::to_wstring(names.size()) + L" 项";
     question += L"。";
     if (MessageBoxW(results.window, question.c_str(), kReplaceChosenTitle,
@@ -110,7 +121,8 @@ void ReplaceChosen() {
     for (std::size_t i = 0; i < chosenRows.size(); ++i) {
         ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
         const bool rename = row.file.isRename;
-        row.outcome = rename ? L"已改名" : L"已替换";
+        const bool onlyConverted = row.file.finding.converted && row.file.finding.places == 0;
+        row.outcome = rename ? L"已改名" : onlyConverted ? L"已转换编码" : L"已替换";
         for (const FileLeft& file : left) {
             if (file.path != row.file.finding.path || file.nameReason.empty() != !rename) continue;
             if (rename) {
@@ -264,10 +276,16 @@ void ShowTitle() {
         title += L"已查看 " + std::to_wstring(runState.filesSeen.load()) + L" 个文件，" +
                  std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
     } else {
-        std::int64_t files = 0;
-        for (const ResultRow& row : results.rows) files += row.file.finding.places > 0 ? 1 : 0;
+        std::int64_t files = 0, converted = 0;
+        for (const ResultRow& row : results.rows) {
+            files += row.file.finding.places > 0 ? 1 : 0;
+            converted += row.file.finding.converted ? 1 : 0;
+        }
         title +=
             std::to_wstring(files) + L" 个文件，共 " + std::to_wstring(results.places) + L" 处";
+        // A run that converts: how many files it would write in the new encoding.
+        if (results.inputs.convert)
+            title += L"，转换编码 " + std::to_wstring(converted) + L" 个文件";
     }
     SetWindowTextW(results.window, title.c_str());
 }

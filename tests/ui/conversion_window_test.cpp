@@ -68,4 +68,15 @@ TEST_F(Results, ThePreviewShowsTheConversionAndTheDeclarationLeft) {
     EXPECT_EQ(CellText(files, page, 4), L"声明为 gb2312");
     EXPECT_TRUE(IsTickedRow(page));
     EXPECT_EQ(tree.Read("page.htm"), Gbk(u8"<meta charset=gb2312>\n旧公司\n")) << "a preview";
+    EXPECT_NE(WideText(ResultsWindowHandle()).find(L"转换编码 1 个文件"), std::wstring::npos);
+
+    SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
+    SummaryBoxCloser summaries;
+    ClickWithMouse(ResultsControl(kReplaceChosen));
+    const std::vector<std::string> asked = confirm.Texts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], u8"将在 0 个文件中替换 0 处，转换编码 1 个文件。");
+    EXPECT_EQ(summaries.Texts().size(), 1u);
+    EXPECT_EQ(tree.Read("page.htm"), u8"<meta charset=gb2312>\n旧公司\n");
+    EXPECT_EQ(CellText(files, ItemNamed(L"page.htm"), 4), L"已转换编码");
 }

@@ -1,0 +1,63 @@
+// --to-encoding on the command line (both builds; the .exe under Wine): what --list, -n and
+// standard error say of a conversion, a file left with its line, a declaration, and --undo.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli_runner.h"
+#include "fixture.h"
+
+namespace {
+
+// Whether text holds piece, with the line ends of standard error on Windows read as "\n".
+bool Holds(std::string text, const std::string& piece) {
+    for (std::size_t cr; (cr = text.find("\r\n")) != std::string::npos;) text.erase(cr, 1);
+    return text.find(piece) != std::string::npos;
+}
+
+std::string Gbk(const std::string& utf8) {
+    std::string bytes;
+    EXPECT_TRUE(SpellInAnsiCodePage(utf8, bytes));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(ConversionCli, ADryRunListsEachConversionAndNamesWhatARunWouldLeave) {
+    TempTree tree;
+    const std::string page = Gbk(u8"<meta charset=gb2312>\n旧公司\n");
+    const std::string damaged = Gbk(u8"第一行\n") + "\xFF\xFF\n";
+    tree.File("page.htm", page);
+    tree.File("damaged.txt", damaged);
+    tree.File("utf8.txt", u8"已是 UTF-8\n");
+    std::string errors;
+    const Outcome o = RunCli(
+        "-n --list --utf8 --to-encoding utf-8 " + FolderArgument(tree) + " \"*.*\"", &errors, true);
+    EXPECT_EQ(o.status, 3) << errors;
+    EXPECT_TRUE(Holds(o.out, u8"converted\tGBK → UTF-8\t" + tree.Path("page.htm") + "\n")) << o.out;
+    EXPECT_FALSE(Holds(o.out, "utf8.txt")) << o.out;
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("page.htm") + ": declares gb2312\n"))
+        << errors;
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("damaged.txt") +
+                                  ": holds bytes that are not GBK text (line 2)\n"))
+        << errors;
+    EXPECT_TRUE(Holds(errors, "converted 1 files to UTF-8\n")) << errors;
+    EXPECT_EQ(tree.Read("page.htm"), page);
+    EXPECT_EQ(tree.Read("damaged.txt"), damaged);
+}
+
+TEST(ConversionCli, TheRecipeForASiteAndItsUndo) {
+    TempTree tree;
+    const std::string page = Gbk(u8"<meta charset=gb2312>\n旧公司\n");
+    tree.File("index.html", page);
+    std::string errors;
+    const Outcome o = RunCli("--backup --utf8 --to-encoding utf-8 " + FolderArgument(tree) +
+                                 " \"*.htm;*.html\" charset=gb2312 charset=utf-8",
+                             &errors, true);
+    EXPECT_EQ(o.status, 0) << errors;
+    EXPECT_FALSE(Holds(errors, "declares")) << errors;
+    EXPECT_EQ(tree.Read("index.html"), u8"<meta charset=utf-8>\n旧公司\n");
+    const Outcome undone = RunCli("--undo " + FolderArgument(tree), &errors, true);
+    EXPECT_EQ(undone.status, 0) << errors;
+    EXPECT_EQ(tree.Read("index.html"), page);
+}
