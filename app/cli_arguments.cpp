@@ -352,6 +352,10 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     if (arguments.interactive && arguments.dryRun) {
         return Usage("--interactive asks what to replace: not with -n");
     }
+    if (arguments.interactive && inputs.convert) {
+        return Usage("--interactive asks line by line: not with --to-encoding (-n --list shows "
+                     "the conversions first)");
+    }
     if (arguments.interactive && inputs.replaceNames) {
         return Usage(
             "--interactive asks line by line: not with --names (-n --list shows the "
