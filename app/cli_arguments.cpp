@@ -353,8 +353,9 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         return Usage("--interactive asks what to replace: not with -n");
     }
     if (arguments.interactive && inputs.convert) {
-        return Usage("--interactive asks line by line: not with --to-encoding (-n --list shows "
-                     "the conversions first)");
+        return Usage(
+            "--interactive asks line by line: not with --to-encoding (-n --list shows "
+            "the conversions first)");
     }
     if (arguments.interactive && inputs.replaceNames) {
         return Usage(
