@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform.h"
+#include "run_plan.h"
 #include "walker.h"
 
 RunState runState;
@@ -16,10 +17,6 @@ std::atomic<bool> runUnderway{false};
 // is requested; the platform asks through this, it does not know the run state.
 const bool stopQueryHandedOver = (SetStopQuery(&IsStopRequested), true);
 
-bool RulesOf(const RunInputs& inputs, FileRules& rules, Text& problem) {
-    rules.includeVersionControl = inputs.includeVersionControl;
-    return ParseFileRules(inputs.pattern, rules, problem);
-}
 }  // namespace
 
 void RequestStop() {
@@ -120,22 +117,10 @@ Text BuildSummaryText(std::int64_t filesMatched, std::int64_t filesReplaced,
 
 namespace {
 
-// The frame of every run: the inputs checked, the state reset, the ticker on while walk runs,
+// The frame of every run: the plan made, the state reset, the ticker on while walk runs,
 // then the status text and the summary.
-// A conversion matches its texts as text; one without a find text only converts.
-RunInputs AsRun(const RunInputs& given) {
-    RunInputs inputs = given;
-    if (!inputs.convert) return inputs;
-    inputs.matchMode = MatchMode::Unicode;
-    bool anyFind = !inputs.find.empty();
-    for (const TextPair& pair : inputs.pairs) anyFind = anyFind || !pair.find.empty();
-    if (!anyFind) inputs.options = PatternOptions();
-    return inputs;
-}
-
 template <typename Walk>
-RunOutcome RunFramed(const RunInputs& given, const RunDisplay& display, Walk walk) {
-    const RunInputs inputs = AsRun(given);
+RunOutcome RunFramed(const RunInputs& inputs, const RunDisplay& display, Walk walk) {
     if (runUnderway) return RunOutcome::AlreadyRunning;
     struct UnderwayMark {
         UnderwayMark() { runUnderway = true; }
@@ -144,21 +129,21 @@ RunOutcome RunFramed(const RunInputs& given, const RunDisplay& display, Walk wal
         UnderwayMark& operator=(const UnderwayMark&) = delete;
     } mark;
 
-    const std::vector<TextPair> pairs = RunPairs(inputs);
+    RunPlan plan;
     PatternError error;
-    if (!CheckPattern(inputs, error)) return RunOutcome::InvalidPattern;
-    FileRules rules;
     Text problem;
-    if (!RulesOf(inputs, rules, problem)) return RunOutcome::InvalidFileList;
+    switch (MakeRunPlan(inputs, plan, error, problem)) {
+        case PlanProblem::InvalidPattern:
+            return RunOutcome::InvalidPattern;
+        case PlanProblem::InvalidFileList:
+            return RunOutcome::InvalidFileList;
+        case PlanProblem::None:
+            break;
+    }
     if (display.SetTickerPeriod) display.SetTickerPeriod(100);
     ResetRunState();
-    runState.pairPlaces.assign(pairs.size(), 0);
-    SetReplaceNames(inputs.replaceNames);
-    SetConvertTo(inputs.convert, inputs.toEncoding);
-    const bool walked = walk(inputs, pairs, rules);
-    SetConvertTo(false);
-    SetReplaceNames(false);
-    if (!walked) return RunOutcome::StoppedAtStart;
+    runState.pairPlaces.assign(plan.pairs.size(), 0);
+    if (!walk(plan)) return RunOutcome::StoppedAtStart;
     if (display.SetTickerPeriod) display.SetTickerPeriod(0);
     if (display.SetStatusText) display.SetStatusText(FinishedStatusText());
     if (display.ShowSummary) {
@@ -171,44 +156,35 @@ RunOutcome RunFramed(const RunInputs& given, const RunDisplay& display, Walk wal
 }  // namespace
 
 RunOutcome StartReplacement(const RunInputs& inputs, const RunDisplay& display) {
-    return RunFramed(
-        inputs, display,
-        [](const RunInputs& run, const std::vector<TextPair>& pairs, const FileRules& rules) {
-            const Text startPath =
-                rules.list ? RunStartFolder(run) : BuildStartPath(run.folder, run.pattern);
-            return ReplaceInFolder(startPath, pairs, run.includeSubfolders, run.matchMode,
-                                   run.options, rules);
-        });
+    return RunFramed(inputs, display, [](const RunPlan& plan) { return ReplaceInFolder(plan); });
 }
 
 RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
                               const RunDisplay& display, const std::vector<NameChange>& names) {
-    return RunFramed(
-        inputs, display,
-        [&](const RunInputs& run, const std::vector<TextPair>& pairs, const FileRules&) {
-            return ReplaceInChosenFiles(RunStartFolder(run), files, pairs, run.matchMode,
-                                        run.options, names);
-        });
+    return RunFramed(inputs, display,
+                     [&](const RunPlan& plan) { return ReplaceInChosenFiles(plan, files, names); });
 }
 
 bool CheckPattern(const RunInputs& inputs, PatternError& error) {
-    if (!inputs.options.Any()) return true;
-    PatternRule rule;
-    return PatternRule::Prepare(RunPairs(inputs), inputs.options, rule, error);
+    RunPlan plan;
+    Text problem;
+    return MakeRunPlan(inputs, plan, error, problem) != PlanProblem::InvalidPattern;
 }
 
 bool CheckFileRules(const RunInputs& inputs, Text& problem) {
-    FileRules rules;
-    return RulesOf(inputs, rules, problem);
+    RunPlan plan;
+    PatternError error;
+    return MakeRunPlan(inputs, plan, error, problem) != PlanProblem::InvalidFileList;
 }
 
 Text RunStartFolder(const RunInputs& inputs) {
-    FileRules rules;
+    RunPlan plan;
+    PatternError error;
     Text problem;
-    if (RulesOf(inputs, rules, problem) && rules.list) {
-        return StartFolderOf(BuildStartPath(inputs.folder, Text()));
-    }
-    return StartFolderOf(BuildStartPath(inputs.folder, inputs.pattern));
+    MakeRunPlan(inputs, plan, error, problem);
+    // An invalid list starts nowhere; its folder is still the one a run would have used.
+    return plan.startFolder.empty() ? StartFolderOf(BuildStartPath(inputs.folder, Text()))
+                                    : plan.startFolder;
 }
 
 std::vector<TextPair> RunPairs(const RunInputs& inputs) {

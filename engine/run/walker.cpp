@@ -22,17 +22,16 @@ Text runInputSetting;
 std::function<void(const Text&, FileProblem, const FileFailure&)> fileReport;
 std::function<void(const FileFinding&)> fileObserver;
 PlaceChooser placeChooser;
-bool replaceNamesSetting = false;
-bool convertSetting = false;
-Encoding targetSetting = Encoding::Utf8;
 std::function<void(const NameChange&)> nameObserver;
 
 void Report(const Text& path, FileProblem problem, const FileFailure& failure = FileFailure()) {
     if (fileReport && problem != FileProblem::None) fileReport(path, problem, failure);
 }
 
+// What a walk treats files with, made from the plan (or a path pattern's run) once.
 struct Walk {
-    Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options) {
+    Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options,
+         bool replaceNames = false, bool convert = false, Encoding target = Encoding::Utf8) {
         if (options.Any()) {
             // The run has checked the texts. Should they still be refused here, the rule
             // matches nothing: a pattern never falls back to a literal text.
@@ -45,11 +44,11 @@ struct Walk {
         rewriter->SetDryRun(dryRunSetting);
         rewriter->SetWriteUnchanged(!onlyChangedSetting);
         rewriter->SetTellKind(static_cast<bool>(fileObserver));
-        rewriter->SetConvertTo(convertSetting, targetSetting);
+        rewriter->SetConvertTo(convert, target);
         if (diffSetting) {
             rewriter->SetDiffOutput(&diffSetting, diffPlacesSetting ? &diffPlacesSetting : nullptr);
         }
-        if (replaceNamesSetting) names = std::make_unique<NameReplacer>(pairs, mode, options);
+        if (replaceNames) names = std::make_unique<NameReplacer>(pairs, mode, options);
     }
     PatternRule rule;
     std::unique_ptr<FileRewriter> rewriter;
@@ -284,15 +283,6 @@ void SetFileReport(
     fileReport = std::move(report);
 }
 
-void SetReplaceNames(bool replaceNames) {
-    replaceNamesSetting = replaceNames;
-}
-
-void SetConvertTo(bool convert, Encoding target) {
-    convertSetting = convert;
-    targetSetting = target;
-}
-
 void SetNameObserver(std::function<void(const NameChange& change)> observer) {
     nameObserver = std::move(observer);
 }
@@ -311,11 +301,10 @@ bool ReplaceInFolder(const Text& pathPattern, const Text& find, const Text& repl
                            recurse, mode, options);
 }
 
-bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>& files,
-                          const std::vector<TextPair>& pairs, MatchMode mode,
-                          const PatternOptions& options, const std::vector<NameChange>& names) {
-    Walk walk(pairs, mode, options);
-    const Text folder = NormalizeSeparators(startFolder);
+bool ReplaceInChosenFiles(const RunPlan& plan, const std::vector<ChosenFile>& files,
+                          const std::vector<NameChange>& names) {
+    Walk walk(plan.pairs, plan.mode, plan.options, false, plan.convert, plan.toEncoding);
+    const Text& folder = plan.startFolder;
     if (keepBackupsSetting && !dryRunSetting) {
         DiscardBackups(folder);
         walk.undo = std::make_unique<UndoRecord>(folder);
@@ -342,14 +331,11 @@ bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>
     return true;
 }
 
-bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,
-                     MatchMode mode, const PatternOptions& options, const FileRules& rules) {
-    // A list may hold separators of its own ("!backup\"): the folder is all of the path then.
-    const Text path = NormalizeSeparators(pathPattern);
-    const std::size_t folderLength = rules.list ? path.size() : FolderPartLength(path);
-    const Text folder = path.substr(0, folderLength);
-    Walk walk(pairs, mode, options);
-    walk.rules = rules;
+namespace {
+
+// The walk of a tree from its start folder (ending in a separator), the run's input file
+// and the undo record set up first.
+bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk) {
     if (!runInputSetting.empty()) {
         FileProblem problem;
         if (SourceHandle input = OpenSource(runInputSetting, problem)) {
@@ -362,5 +348,24 @@ bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs
         walk.undo = std::make_unique<UndoRecord>(folder);
         walk.rewriter->SetUndoRecord(walk.undo.get());
     }
-    return WalkFolder(folder, path.substr(folderLength), recurse, walk);
+    return WalkFolder(folder, pattern, recurse, walk);
+}
+
+}  // namespace
+
+bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs, bool recurse,
+                     MatchMode mode, const PatternOptions& options, const FileRules& rules) {
+    // A list may hold separators of its own ("!backup\"): the folder is all of the path then.
+    const Text path = NormalizeSeparators(pathPattern);
+    const std::size_t folderLength = rules.list ? path.size() : FolderPartLength(path);
+    Walk walk(pairs, mode, options);
+    walk.rules = rules;
+    return WalkTree(path.substr(0, folderLength), path.substr(folderLength), recurse, walk);
+}
+
+bool ReplaceInFolder(const RunPlan& plan) {
+    Walk walk(plan.pairs, plan.mode, plan.options, plan.replaceNames, plan.convert,
+              plan.toEncoding);
+    walk.rules = plan.rules;
+    return WalkTree(plan.startFolder, plan.filePattern, plan.recurse, walk);
 }

@@ -8,6 +8,7 @@
 #include "file_rules.h"
 #include "name_change.h"
 #include "platform.h"
+#include "run_plan.h"
 #include "text.h"
 
 // Treats every file of pathPattern's folder whose name matches its last component, then, with
@@ -39,16 +40,17 @@ bool ReplaceInFolder(const Text& pathPattern, const std::vector<TextPair>& pairs
                      MatchMode mode = MatchMode::AnsiBytes, const PatternOptions& options = {},
                      const FileRules& rules = {});
 
-// Process-wide settings of the walks that follow, for the command line.
-// The find texts are replaced in names too (name_change.h): of the files the walk treats and
-// of the folders it enters (never the start folder), each folder's items once everything in
-// the folder is done, so every path stays valid while it is used. Counted in
-// runState.filesRenamed and foldersRenamed.
-void SetReplaceNames(bool replaceNames);
-// Every text file not in target yet is written in it (file_rewrite.h), counted in
-// runState.filesConverted; off by default.
-void SetConvertTo(bool convert, Encoding target = Encoding::Utf8);
-// Told of every rename made, that a dry run would make, or left (with its reason).
+// The walk of a run's plan (run_plan.h), as the path pattern's walk above, and:
+// - with plan.replaceNames the find texts are replaced in names too (name_change.h): of the
+//   files the walk treats and of the folders it enters (never the start folder), each
+//   folder's items once everything in the folder is done, so every path stays valid while
+//   it is used; counted in runState.filesRenamed and foldersRenamed;
+// - with plan.convert every text file not in plan.toEncoding yet is written in it
+//   (file_rewrite.h), counted in runState.filesConverted.
+bool ReplaceInFolder(const RunPlan& plan);
+
+// Process-wide settings of the walks that follow, for the command line.// Told of every rename
+// made, that a dry run would make, or left (with its reason).
 void SetNameObserver(std::function<void(const NameChange& change)> observer);
 // A dry run reads and counts as a real run does but writes nothing: no temporary file, no time
 // stamp touched. A file counts as replaced when it holds the text and may be rewritten.
@@ -108,14 +110,12 @@ struct ChosenFile {
     std::vector<PlaceRange> placesToLeave = {};
 };
 // Treats exactly these files as a walk would (the same safe rewrite, counts and undo, the undo
-// folder in startFolder). A file whose identity, size or modification time is not what the
-// preview saw is left as it is (FileProblem::ChangedSincePreview). Pumps events after each
-// file and stops there when asked; false when a stop was pending at the start.
-// names: renames chosen from the preview, in its order; each is checked again and given only
-// where the item is still there under its old name.
-bool ReplaceInChosenFiles(const Text& startFolder, const std::vector<ChosenFile>& files,
-                          const std::vector<TextPair>& pairs, MatchMode mode = MatchMode::AnsiBytes,
-                          const PatternOptions& options = {},
+// folder in the plan's start folder). A file whose identity, size or modification time is not what
+// the preview saw is left as it is (FileProblem::ChangedSincePreview). Pumps events after each file
+// and stops there when asked; false when a stop was pending at the start. names: renames chosen
+// from the preview, in its order; each is checked again and given only where the item is still
+// there under its old name.
+bool ReplaceInChosenFiles(const RunPlan& plan, const std::vector<ChosenFile>& files,
                           const std::vector<NameChange>& names = {});
 // Called for every file that holds a match and every file left for a reason. Pass nullptr
 // to remove it.

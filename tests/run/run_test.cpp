@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "platform.h"
+#include "run_plan.h"
 #include "run_state.h"
 
 namespace {
@@ -61,6 +62,52 @@ TEST(StartPath, FolderAndPatternAreJoinedByOneSeparator) {
     };
 #endif
     for (const Case& c : cases) EXPECT_EQ(BuildStartPath(c.folder, c.pattern), c.expected);
+}
+
+TEST(Plan, TheStartFolderAndTheFilePatternAreSplitOnceFromTheInputs) {
+    const std::string sep = kPathSeparator;
+    const struct {
+        const char* folder;
+        const char* pattern;
+        std::string startFolder, filePattern;
+    } cases[] = {
+        {"data", "*.txt", "data" + sep, "*.txt"},
+        {"data/sub/", "*.htm", NormalizeSeparators("data/sub/"), "*.htm"},
+        {"data", "sub/*.txt", NormalizeSeparators("data/sub/"), "*.txt"},
+        {"data", "*.txt;!backup/", "data" + sep, ""},  // a list: every name is matched
+        {"data", "", "data" + sep, ""},
+    };
+    for (const auto& c : cases) {
+        RunInputs inputs;
+        inputs.folder = c.folder;
+        inputs.pattern = c.pattern;
+        RunPlan plan;
+        PatternError error;
+        Text problem;
+        ASSERT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::None) << c.pattern;
+        EXPECT_EQ(plan.startFolder, c.startFolder) << c.pattern;
+        EXPECT_EQ(plan.filePattern, c.filePattern) << c.pattern;
+        EXPECT_EQ(plan.pairs.size(), 1u);
+    }
+}
+
+TEST(Plan, AConversionMatchesAsTextAndWithoutAFindTextOnlyConverts) {
+    RunInputs inputs;
+    inputs.folder = "data";
+    inputs.pattern = "*.*";
+    inputs.convert = true;
+    inputs.options.regex = true;
+    RunPlan plan;
+    PatternError error;
+    Text problem;
+    ASSERT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::None);
+    EXPECT_EQ(plan.mode, MatchMode::Unicode);
+    EXPECT_FALSE(plan.options.Any()) << "no find text: nothing to match";
+    inputs.find = "(";
+    EXPECT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::InvalidPattern);
+    EXPECT_EQ(plan.startFolder, "data" + std::string(kPathSeparator)) << "known all the same";
+    inputs.pattern = "!";
+    EXPECT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::InvalidFileList);
 }
 
 TEST(Summary, TextsAreUtf8AndPrintAsTheSystemsNarrowBytes) {
