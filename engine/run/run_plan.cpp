@@ -13,7 +13,8 @@ PlanProblem MakeRunPlan(const RunInputs& inputs, RunPlan& plan, PatternError& pa
     }
     // One pattern may name a subfolder ("sub\*.txt"): the walk starts there. A list names
     // files by their names alone, and starts in the folder itself.
-    const Text path = BuildStartPath(inputs.folder, plan.rules.list ? Text() : inputs.pattern);
+    const Text path = NormalizeSeparators(
+        BuildStartPath(inputs.folder, plan.rules.list ? Text() : inputs.pattern));
     const std::size_t folderLength = FolderPartLength(path);
     plan.startFolder = path.substr(0, folderLength);
     plan.filePattern = path.substr(folderLength);
