@@ -237,6 +237,24 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     return result;
 }
 
+Text EncodingName(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Utf8:
+            return "UTF-8";
+        case Encoding::Utf8Bom:
+            return "UTF-8 (BOM)";
+        case Encoding::Ansi:
+            return AnsiCodePageNumber() == 936
+                       ? Text("GBK")
+                       : TextJoin({"code page ", IntToText(AnsiCodePageNumber())});
+        case Encoding::Utf16Le:
+            return "UTF-16 LE";
+        case Encoding::Utf16Be:
+            return "UTF-16 BE";
+    }
+    return Text();
+}
+
 Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
     switch (MarkOf(head_)) {
         case FileMark::Utf8Bom:
@@ -262,33 +280,16 @@ bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result,
     const bool whole = result.places == 0;
     const bool carried = whole ? output.ConvertWholeSource() : output.EndConversion();
     const Transcoder& transcoder = *output.transcoder();
-    const auto name = [](Encoding encoding) -> Text {
-        switch (encoding) {
-            case Encoding::Utf8:
-                return "UTF-8";
-            case Encoding::Utf8Bom:
-                return "UTF-8 (BOM)";
-            case Encoding::Ansi:
-                return AnsiCodePageNumber() == 936
-                           ? "GBK"
-                           : TextJoin({"code page ", IntToText(AnsiCodePageNumber())});
-            case Encoding::Utf16Le:
-                return "UTF-16 LE";
-            case Encoding::Utf16Be:
-                return "UTF-16 BE";
-        }
-        return Text();
-    };
     const Text line = IntToText(static_cast<std::int64_t>(transcoder.line()));
     switch (transcoder.problem()) {
         case Transcoder::Problem::NotText:
             result.problem = FileProblem::NotTextOfItsEncoding;
-            result.failure.detail = TextJoin({name(transcoder.from()), "\t", line});
+            result.failure.detail = TextJoin({EncodingName(transcoder.from()), "\t", line});
             return false;
         case Transcoder::Problem::Unwritable:
             result.problem = FileProblem::UnwritableInNewEncoding;
             result.failure.detail =
-                TextJoin({transcoder.character(), "\t", line, "\t", name(transcoder.to())});
+                TextJoin({transcoder.character(), "\t", line, "\t", EncodingName(transcoder.to())});
             return false;
         case Transcoder::Problem::None:
             break;

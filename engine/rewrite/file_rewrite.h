@@ -60,6 +60,9 @@ struct RewriteResult {
     Text declares;
 };
 
+// "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N"), "UTF-16 LE", "UTF-16 BE".
+Text EncodingName(Encoding encoding);
+
 // One per run: keeps the replacers and their buffers from file to file.
 class FileRewriter {
   public:

@@ -78,24 +78,6 @@ Text BuildRenamedText(std::int64_t filesRenamed, std::int64_t foldersRenamed) {
                      IntToText(foldersRenamed), u8" 个"});
 }
 
-Text EncodingName(Encoding encoding) {
-    switch (encoding) {
-        case Encoding::Utf8:
-            return "UTF-8";
-        case Encoding::Utf8Bom:
-            return "UTF-8 (BOM)";
-        case Encoding::Ansi:
-            return AnsiCodePageNumber() == 936
-                       ? Text("GBK")
-                       : TextJoin({"code page ", IntToText(AnsiCodePageNumber())});
-        case Encoding::Utf16Le:
-            return "UTF-16 LE";
-        case Encoding::Utf16Be:
-            return "UTF-16 BE";
-    }
-    return Text();
-}
-
 Text BuildConvertedText(std::int64_t filesConverted, Encoding to) {
     return TextJoin(
         {u8"已转换编码：文件 ", IntToText(filesConverted), u8" 个（", EncodingName(to), u8"）"});

@@ -111,8 +111,6 @@ Text BuildSummaryText(std::int64_t filesMatched, std::int64_t filesReplaced,
 Text BuildRenamedText(std::int64_t filesRenamed, std::int64_t foldersRenamed);
 // "已转换编码：文件 12 个（UTF-8）": the line above the summary of a run that converts.
 Text BuildConvertedText(std::int64_t filesConverted, Encoding to);
-// "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N"), "UTF-16 LE", "UTF-16 BE".
-Text EncodingName(Encoding encoding);
 Text FinishedStatusText();  // "替换完毕"
 Text SummaryTitle();        // "替换完毕!"
 

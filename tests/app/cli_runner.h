@@ -104,6 +104,12 @@ inline Outcome RunCli(const std::string& arguments, std::string* errors = nullpt
     return outcome;
 }
 
+// Whether text holds piece, with the line ends of standard error on Windows read as "\n".
+inline bool Holds(std::string text, const std::string& piece) {
+    for (std::size_t cr; (cr = text.find("\r\n")) != std::string::npos;) text.erase(cr, 1);
+    return text.find(piece) != std::string::npos;
+}
+
 inline std::string LastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const std::size_t newline = text.rfind('\n');

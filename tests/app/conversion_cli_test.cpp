@@ -9,12 +9,6 @@
 
 namespace {
 
-// Whether text holds piece, with the line ends of standard error on Windows read as "\n".
-bool Holds(std::string text, const std::string& piece) {
-    for (std::size_t cr; (cr = text.find("\r\n")) != std::string::npos;) text.erase(cr, 1);
-    return text.find(piece) != std::string::npos;
-}
-
 std::string Gbk(const std::string& utf8) {
     std::string bytes;
     EXPECT_TRUE(SpellInAnsiCodePage(utf8, bytes));

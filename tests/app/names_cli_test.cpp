@@ -13,12 +13,6 @@ namespace {
 const std::string kKorean = "\xED\x95\x9C\xEA\xB5\xAD";  // 한국
 const std::string kEmoji = "\xF0\x9F\x98\x80";           // 😀
 
-// Whether text holds piece, with the line ends of standard error on Windows read as "\n".
-bool Holds(std::string text, const std::string& piece) {
-    for (std::size_t cr; (cr = text.find("\r\n")) != std::string::npos;) text.erase(cr, 1);
-    return text.find(piece) != std::string::npos;
-}
-
 }  // namespace
 
 TEST(NamesCli, ListAndDiffShowEveryRenameAndADryRunRenamesNothing) {

@@ -11,30 +11,13 @@
 #include "fixture.h"
 #include "platform.h"
 #include "run_state.h"
+#include "spelled.h"
 #include "text_encoding.h"
 #include "transcoder.h"
 #include "undo_record.h"
 #include "walker.h"
 
 namespace {
-
-std::string Spelled(Encoding encoding, const std::string& utf8) {
-    std::string text;
-    switch (encoding) {
-        case Encoding::Utf8:
-        case Encoding::Utf8Bom:
-            text = utf8;
-            break;
-        case Encoding::Ansi:
-            EXPECT_TRUE(SpellInAnsiCodePage(utf8, text));
-            break;
-        case Encoding::Utf16Le:
-        case Encoding::Utf16Be:
-            EXPECT_TRUE(SpellUtf16(utf8, encoding == Encoding::Utf16Be, text));
-            break;
-    }
-    return std::string(BomOf(encoding)) + text;
-}
 
 struct Left {
     FileProblem problem;

@@ -7,32 +7,13 @@
 #include <string>
 
 #include "platform.h"
+#include "spelled.h"
 #include "text_encoding.h"
 
 namespace {
 
 const Encoding kAll[] = {Encoding::Utf8, Encoding::Utf8Bom, Encoding::Ansi, Encoding::Utf16Le,
                          Encoding::Utf16Be};
-
-// The text as a file of that encoding holds it, its BOM first.
-std::string Spelled(Encoding encoding, const std::string& utf8) {
-    std::string bytes(BomOf(encoding));
-    std::string text;
-    switch (encoding) {
-        case Encoding::Utf8:
-        case Encoding::Utf8Bom:
-            text = utf8;
-            break;
-        case Encoding::Ansi:
-            EXPECT_TRUE(SpellInAnsiCodePage(utf8, text));
-            break;
-        case Encoding::Utf16Le:
-        case Encoding::Utf16Be:
-            EXPECT_TRUE(SpellUtf16(utf8, encoding == Encoding::Utf16Be, text));
-            break;
-    }
-    return bytes + text;
-}
 
 std::string Convert(Encoding from, Encoding to, const std::string& bytes, std::size_t piece,
                     Transcoder::Problem& problem, std::uint64_t& line) {

@@ -1,0 +1,28 @@
+// A text as a file of each encoding holds it, its BOM first: for the tests of conversions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform.h"
+#include "text_encoding.h"
+#include "transcoder.h"
+
+inline std::string Spelled(Encoding encoding, const std::string& utf8) {
+    std::string text;
+    switch (encoding) {
+        case Encoding::Utf8:
+        case Encoding::Utf8Bom:
+            text = utf8;
+            break;
+        case Encoding::Ansi:
+            EXPECT_TRUE(SpellInAnsiCodePage(utf8, text));
+            break;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            EXPECT_TRUE(SpellUtf16(utf8, encoding == Encoding::Utf16Be, text));
+            break;
+    }
+    return std::string(BomOf(encoding)) + text;
+}
