@@ -278,6 +278,7 @@ std::unique_ptr<Transcoder> FileRewriter::TranscoderFor(Encoding source) const {
 
 bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result, bool& converting) {
     const bool whole = result.places == 0;
+    result.conversionDue = true;
     const bool carried = whole ? output.ConvertWholeSource() : output.EndConversion();
     const Transcoder& transcoder = *output.transcoder();
     const Text line = IntToText(static_cast<std::int64_t>(transcoder.line()));
@@ -305,6 +306,7 @@ bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result,
                    eightBit(transcoder.to())) &&
                  !(whole && transcoder.head().empty());
     if (!converting) output.Take();
+    result.conversionDue = converting;
     result.convertedFrom = transcoder.from();
     const std::string declared = DeclaredEncoding(transcoder.head());
     if (converting && !declared.empty() && !DeclaresEncoding(declared, transcoder.to())) {

@@ -56,6 +56,8 @@ struct RewriteResult {
     // Written in the run's new encoding (or, in a dry run, would be), from this one.
     bool converted = false;
     Encoding convertedFrom = Encoding::Utf8;
+    // A conversion was due, whether it went through or the file was left (problem says why).
+    bool conversionDue = false;
     // Converted, but its text declares another encoding than the new one (DeclaredEncoding).
     Text declares;
 };

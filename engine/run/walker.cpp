@@ -155,9 +155,8 @@ bool TreatFile(const Text& path, Walk& walk, const ChosenFile* expected = nullpt
 
     if (diffSetting) walk.rewriter->SetDiffName(path);
     const RewriteResult result = Rewrite(path, walk, *source, expected);
-    const bool conversionLeft = result.problem == FileProblem::NotTextOfItsEncoding ||
-                                result.problem == FileProblem::UnwritableInNewEncoding;
-    if (!result.read || result.places > 0 || conversionLeft) {
+    // A file to convert that was left is named like one holding a match.
+    if (!result.read || result.places > 0 || result.conversionDue) {
         Report(path, result.problem, result.failure);
     }
     if (fileObserver &&

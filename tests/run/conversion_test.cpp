@@ -166,3 +166,17 @@ TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
     EXPECT_EQ(site.Read("page.htm"),
               u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n旧");
 }
+
+TEST(Conversion, AFileAnotherProgramWritesMeanwhileKeepsThatProgramsContent) {
+    TempTree tree;
+    const std::string gbk = Spelled(Encoding::Ansi, kText);
+    tree.File("busy.txt", gbk);
+    // Right before the swap another program writes the file: its content must stay.
+    SetBeforeReplaceHook([&](const Text&) { tree.File("busy.txt", "written meanwhile\n"); });
+    std::map<std::string, Left> left = Convert(tree, Encoding::Utf8);
+    SetBeforeReplaceHook(nullptr);
+    ASSERT_EQ(left.count("busy.txt"), 1u);
+    EXPECT_EQ(left["busy.txt"].problem, FileProblem::Changed);
+    EXPECT_EQ(tree.Read("busy.txt"), "written meanwhile\n");
+    EXPECT_EQ(runState.filesConverted, 0);
+}
