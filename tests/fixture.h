@@ -28,6 +28,28 @@ inline std::string NativeRelative(std::string relative) {
     return relative;
 }
 
+// Another program putting a new file with content in the place of path, as an editor saves.
+inline bool ReplaceByOtherFile(const std::string& path, const std::string& content) {
+    const std::string other = path + ".other";
+#if defined(_WIN32)
+    const std::wstring from = WideFromUtf8(other), to = WideFromUtf8(path);
+    FILE* out = _wfopen(from.c_str(), L"wb");
+    if (!out) return false;
+    std::fwrite(content.data(), 1, content.size(), out);
+    std::fclose(out);
+    const bool moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!moved) DeleteFileW(from.c_str());
+#else
+    FILE* out = std::fopen(other.c_str(), "wb");
+    if (!out) return false;
+    std::fwrite(content.data(), 1, content.size(), out);
+    std::fclose(out);
+    const bool moved = std::rename(other.c_str(), path.c_str()) == 0;
+    if (!moved) std::remove(other.c_str());
+#endif
+    return moved;
+}
+
 class TempTree {
   public:
     TempTree() {

@@ -169,12 +169,24 @@ TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
 
 TEST(Conversion, AFileAnotherProgramWritesMeanwhileKeepsThatProgramsContent) {
     TempTree tree;
-    const std::string gbk = Spelled(Encoding::Ansi, kText);
-    tree.File("busy.txt", gbk);
-    // Right before the swap another program writes the file: its content must stay.
-    SetBeforeReplaceHook([&](const Text&) { tree.File("busy.txt", "written meanwhile\n"); });
+    tree.File("busy.txt", Spelled(Encoding::Ansi, kText));
+    // Right before the swap another program puts a new file in its place: it must stay.
+    bool replaced = false;
+    SetBeforeReplaceHook(
+        [&](const Text& target) { replaced = ReplaceByOtherFile(target, "written meanwhile\n"); });
     std::map<std::string, Left> left = Convert(tree, Encoding::Utf8);
     SetBeforeReplaceHook(nullptr);
+    if (!replaced) {
+#if defined(_WIN32)
+        // The file was open for the rewrite: the other writer was refused, lost nothing, and
+        // the conversion went through.
+        EXPECT_EQ(tree.Read("busy.txt"), kText);
+        EXPECT_EQ(runState.filesConverted, 1);
+#else
+        ADD_FAILURE() << "POSIX lets the other program change the file";
+#endif
+        return;
+    }
     ASSERT_EQ(left.count("busy.txt"), 1u);
     EXPECT_EQ(left["busy.txt"].problem, FileProblem::Changed);
     EXPECT_EQ(tree.Read("busy.txt"), "written meanwhile\n");
