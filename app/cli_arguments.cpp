@@ -1,6 +1,8 @@
 // brennic-cli's command line.
 #include "cli_arguments.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -91,6 +93,9 @@ const char kUsage[] =
     "  --only-changed   write back only the files where something was replaced, so the\n"
     "                   others keep their time stamps (by default every matching file is\n"
     "                   written back)\n"
+    "  -j, --jobs N     treat N files at once (default: one per logical processor); the\n"
+    "                   output, the files and the undo record are the same for every N,\n"
+    "                   -j 1 treats one file after the other\n"
     "  --flush          force every rewritten file to the disk before it replaces the old one\n"
     "  --backup         keep the old version of every rewritten file, so that --undo can put\n"
     "                   it back (in FOLDER's hidden .brennic-undo folder, dropped by the next\n"
@@ -149,6 +154,16 @@ bool IsShortOptions(const std::string& argument) {
     for (std::size_t i = 1; i < argument.size(); ++i) {
         if (std::strchr("nqeiw", argument[i]) == nullptr) return false;
     }
+    return true;
+}
+
+// -j N: 1 to 64 files at once.
+bool ParseJobs(const char* text, std::size_t& jobs) {
+    char* end = nullptr;
+    errno = 0;
+    const long count = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || count < 1 || count > 64) return false;
+    jobs = static_cast<std::size_t>(count);
     return true;
 }
 
@@ -256,7 +271,11 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (!optionsEnded && IsShortOptions(argument)) {
+        if (!optionsEnded && (argument == "-j" || argument == "--jobs")) {
+            if (++i == argc || !ParseJobs(argv[i], inputs.jobs)) {
+                return Usage((argument + " takes a number of files at once, 1 to 64").c_str());
+            }
+        } else if (!optionsEnded && IsShortOptions(argument)) {
             for (const char letter : argument.substr(1)) {
                 if (letter == 'n') arguments.dryRun = true;
                 if (letter == 'q') arguments.quiet = true;

@@ -96,7 +96,7 @@ void OnPump() {
         stopDelivered = true;
         RequestStop();
         ClearProgress();
-        std::fputs("stopping at the next folder (Ctrl+C again ends at once)\n", stderr);
+        std::fputs("stopping: the files in hand finish (Ctrl+C again ends at once)\n", stderr);
     }
     if (tickerPeriod > 0) {
         const auto now = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 // is ever mapped: a mapping would turn another program's truncation into SIGBUS.
 #include <fcntl.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "file_io_posix.h"
@@ -34,10 +35,11 @@ void SyncFolderOf(const Text& path) {
 }
 
 Text TemporaryNameIn(const Text& folder) {
-    static unsigned counter = 0;
+    // Several workers make new files at once.
+    static std::atomic<unsigned> counter{0};
     static const pid_t pid = ::getpid();
     return TextJoin({folder, ".brennic-", IntToText(pid), "-",
-                     IntToText(static_cast<std::int64_t>(counter++)), ".tmp"});
+                     IntToText(static_cast<std::int64_t>(counter.fetch_add(1))), ".tmp"});
 }
 
 bool StillAsRead(const SourceFile& source) {

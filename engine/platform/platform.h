@@ -176,6 +176,8 @@ struct FileFailure {
 void NoteFileFailure(FileStep step, std::uint32_t code, const Text& detail = Text());
 const FileFailure& LastFileFailure();
 void ClearFileFailure();
+// The failure says the disk (or the user's quota) is full.
+bool IsOutOfRoom(const FileFailure& failure);
 // The system's own text for an error code: strerror on POSIX ("Permission denied"); on
 // Windows FormatMessageW in the system's language, with the code in brackets
 // ("拒绝访问。 (5)"). UTF-8.
@@ -329,8 +331,13 @@ class InUseRetry {
 // ---- Event pump --------------------------------------------------------------------------
 
 // Dispatches the pending events of the thread (Windows messages up to a queued quit request,
-// which stays queued), then calls the pump hook. Never waits.
+// which stays queued), then calls the pump hook. Never waits. Does nothing on a thread that
+// keeps events off.
 void PumpEvents();
+// From now on PumpEvents does nothing on the calling thread: a walk's worker, whose waits for
+// a held file must not run the window's handlers or the front end's hook (the walk's own
+// thread pumps meanwhile).
+void KeepEventsOffThisThread();
 // A front end's own work at every pump: the command line delivers Ctrl+C there, tests drive
 // stops through it. Pass nullptr to remove it.
 void SetPumpHook(std::function<void()> hook);

@@ -19,15 +19,17 @@ bool (*stopQuery)() = nullptr;
 std::function<void(const Text&)> beforeReplaceHook;
 bool flushBeforeReplace = false;
 
-// Dekker-style pair: the aborting side sets abortCode then reads writing; the writer sets
-// writing then reads abortCode. With sequentially consistent atomics at least one side sees
-// the other, so the process never ends between the start and the end of a write.
+// Dekker-style pair: the aborting side sets abortCode then reads writing (how many writes are
+// under way, one per worker at most); a writer counts itself in, then reads abortCode. With
+// sequentially consistent atomics at least one side sees the other, so the process never ends
+// between the start and the end of a write.
 std::atomic<int> writing{0};
 std::atomic<int> abortCode{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler");
 
 // Per thread, as errno is: a preview fills on a thread of its own while the window runs.
 thread_local FileFailure lastFailure;
+thread_local bool eventsOffThisThread = false;
 
 }  // namespace
 
@@ -152,7 +154,12 @@ bool FlushBeforeReplace() {
     return flushBeforeReplace;
 }
 
+void KeepEventsOffThisThread() {
+    eventsOffThisThread = true;
+}
+
 void PumpEvents() {
+    if (eventsOffThisThread) return;
     PlatformPumpMessages();
     if (pumpHook) pumpHook();
 }
@@ -193,13 +200,17 @@ void AbortBetweenWrites(int exitCode) {
 }
 
 WriteSection::WriteSection() {
-    writing.store(1);
+    writing.fetch_add(1);
     const int code = abortCode.load();
-    if (code >= 0) PlatformExitNow(code);
+    if (code < 0) return;
+    // Aborted: this write never starts. The last writer to leave ends the process; the
+    // others' writes run to their end meanwhile, so this thread waits for that.
+    if (writing.fetch_sub(1) == 1) PlatformExitNow(code);
+    for (;;) PlatformSleep(1000);
 }
 
 WriteSection::~WriteSection() {
-    writing.store(0);
+    if (writing.fetch_sub(1) != 1) return;  // another worker is still writing
     const int code = abortCode.load();
     if (code >= 0) PlatformExitNow(code);
 }

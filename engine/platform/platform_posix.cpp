@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <type_traits>
 
@@ -150,6 +151,10 @@ void SetMessagePreTranslator(bool (*)(void*)) {}
 
 void PlatformExitNow(int exitCode) {
     ::_exit(exitCode);
+}
+
+bool IsOutOfRoom(const FileFailure& failure) {
+    return failure.code == ENOSPC || failure.code == EDQUOT;
 }
 
 Text SystemReason(std::uint32_t code) {

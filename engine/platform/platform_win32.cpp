@@ -224,6 +224,11 @@ void PlatformExitNow(int exitCode) {
     ExitProcess(static_cast<UINT>(exitCode));
 }
 
+bool IsOutOfRoom(const FileFailure& failure) {
+    return failure.code == ERROR_DISK_FULL || failure.code == ERROR_HANDLE_DISK_FULL ||
+           failure.code == ERROR_DISK_QUOTA_EXCEEDED;
+}
+
 Text SystemReason(std::uint32_t code) {
     // In the user's own language (0): a Chinese Windows answers in Chinese.
     wchar_t* message = nullptr;

@@ -326,6 +326,10 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.
         if (!dryRun_ && writeUnchanged_ && permission == FileProblem::None) {
+            if (gate_ && !(*gate_)()) {
+                result.withdrawn = true;
+                return result;
+            }
             RunBeforeReplaceHook(source);
             OverwriteSourceInPlace(source, replacer.lastWindowOffset(), replacer.lastWindow());
         }
@@ -347,6 +351,9 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
                                        ChunkReplacer* replacer, RewriteResult& result) {
     if (permission != FileProblem::None) {
         result.problem = permission;
+    } else if (gate_ && (!dryRun_ || diff_) && !(*gate_)()) {
+        result.withdrawn = true;
+        return result;
     } else if (dryRun_) {
         if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
         result.replaced = true;

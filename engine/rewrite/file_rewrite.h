@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,8 @@ struct RewriteResult {
     bool conversionDue = false;
     // Converted, but its text declares another encoding than the new one (DeclaredEncoding).
     Text declares;
+    // The commit gate said no: nothing was written in place and no diff shown.
+    bool withdrawn = false;
 };
 
 // "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N"), "UTF-16 LE", "UTF-16 BE".
@@ -102,6 +105,10 @@ class FileRewriter {
         diffPlaces_ = places;
     }
     void SetDiffName(const Text& name) { diffName_ = name; }
+    // Asked where the file in hand would next be written in place (or its diff shown), after
+    // it has been read whole: false leaves it as it is (RewriteResult::withdrawn). The files
+    // of a walk treated side by side wait here for their turn. Null: always go on.
+    void SetCommitGate(const std::function<bool()>* gate) { gate_ = gate; }
     // Every text file not in target yet is written in target, its text replaced on the way
     // (text mode or a pattern only); binary files never. Off: each file keeps its encoding.
     void SetConvertTo(bool convert, Encoding target = Encoding::Utf8) {
@@ -195,6 +202,7 @@ class FileRewriter {
     Encoding target_ = Encoding::Utf8;
     UndoRecord* undo_ = nullptr;
     const std::vector<PlaceRange>* leave_ = nullptr;
+    const std::function<bool()>* gate_ = nullptr;
     const DiffOutput* diff_ = nullptr;
     const DiffPlaces* diffPlaces_ = nullptr;
     Text diffName_;

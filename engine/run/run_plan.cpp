@@ -25,6 +25,7 @@ PlanProblem MakeRunPlan(const RunInputs& inputs, RunPlan& plan, PatternError& pa
     plan.replaceNames = inputs.replaceNames;
     plan.convert = inputs.convert;
     plan.toEncoding = inputs.toEncoding;
+    plan.jobs = inputs.jobs;
     if (plan.convert) {
         plan.mode = MatchMode::Unicode;
         bool anyFind = false;

@@ -28,6 +28,8 @@ struct RunPlan {
     bool replaceNames = false;
     bool convert = false;
     Encoding toEncoding = Encoding::Utf8;
+    // Files treated at once; 0: as many as the machine has logical processors.
+    std::size_t jobs = 0;
 };
 
 enum class PlanProblem { None, InvalidPattern, InvalidFileList };

@@ -2,8 +2,8 @@
 // the front ends start (the walk is in walker.h).
 //
 // Everything here runs on one thread: the window's GUI thread, or the command line's main
-// thread. Other handlers only run inside PumpEvents at folder entries, so no field needs
-// atomic access.
+// thread. The walk's workers never touch it (what they find is counted on the walk's thread);
+// other handlers only run inside PumpEvents, so no field but the two below needs atomic access.
 #pragma once
 
 #include <atomic>
@@ -78,6 +78,8 @@ struct RunInputs {
     // given, are then matched as text, as text mode does.
     bool convert = false;
     Encoding toEncoding = Encoding::Utf8;
+    // Files treated at once (walker.h); 0: as many as the machine has logical processors.
+    std::size_t jobs = 0;
 };
 
 // Builds the start path, resets the state, walks, and reports through the display. A start

@@ -108,17 +108,23 @@ run_patch_case() {  # name options...
 run_patch_case "lines joined" -e "$work/tree" '*.txt' 'gamma\n第' 'gamma 第'
 run_patch_case "lines split and removed" -e "$work/tree" '*.txt' ' gamma' '\n' '^第 3 行\n' ''
 
-# A million changes stream: the diff of a 14 MB file under a 200 MB address-space limit.
+# A million changes stream: the diff of a 14 MB file under a 200 MB address-space limit, one
+# file at a time; with two at once the second thread reserves its own malloc arena (64 MiB of
+# address space) and stack, so it gets 100 MB more.
 if [[ $cli != *.exe ]]; then
-  rm -rf "$work/tree" && mkdir -p "$work/tree"
-  yes 'gamma and gamma' | head -n 500000 >"$work/tree/f.txt"
-  cp "$work/tree/f.txt" "$work/before.txt"
-  (ulimit -v 204800; "$cli" --diff "$work/tree" '*.txt' gamma delta >"$work/raw" 2>"$work/errors")
-  check "a million changes: run ends well" [ $? -eq 0 ]
-  sed -n '/^替换完毕$/q; p' "$work/raw" >"$work/patch"
-  cp "$work/before.txt" "$work/patched.txt"
-  check "a million changes: patch applies" patch -s "$work/patched.txt" "$work/patch"
-  check "a million changes: patched equals the run's file" cmp -s "$work/patched.txt" "$work/tree/f.txt"
+  for jobs in 1 2; do
+    rm -rf "$work/tree" && mkdir -p "$work/tree"
+    yes 'gamma and gamma' | head -n 500000 >"$work/tree/f.txt"
+    cp "$work/tree/f.txt" "$work/before.txt"
+    (ulimit -v $((102400 + 102400 * jobs))
+     "$cli" -j $jobs --diff "$work/tree" '*.txt' gamma delta >"$work/raw" 2>"$work/errors")
+    check "a million changes, -j $jobs: run ends well" [ $? -eq 0 ]
+    sed -n '/^替换完毕$/q; p' "$work/raw" >"$work/patch"
+    cp "$work/before.txt" "$work/patched.txt"
+    check "a million changes, -j $jobs: patch applies" patch -s "$work/patched.txt" "$work/patch"
+    check "a million changes, -j $jobs: patched equals the run's file" \
+      cmp -s "$work/patched.txt" "$work/tree/f.txt"
+  done
 fi
 
 # A line longer than the diff holds (16 MiB) with matches all along it: the diff of that file

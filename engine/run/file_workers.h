@@ -1,0 +1,105 @@
+// The files of a walk treated side by side: a few threads work on the files the walk hands
+// over, and what each gives is taken in on the walk's own thread in the order it handed them
+// over, so that everything a user or a script sees is what one file at a time would give.
+//
+// A job's work runs on a worker; at the point where it would write in place (or show a diff)
+// it waits for its turn: every job handed over before it has been taken in. So writes, undo
+// records and diffs follow the walk's order, and what a job holds while it waits is bounded
+// by the number of workers. With one worker there is no thread: each job runs and is taken in
+// on the caller's thread as it is handed over.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class FileWorkers;
+
+// A job's side of the order, handed to its work.
+class JobTurn {
+  public:
+    // Waits until every job handed over before this one has been taken in: true then. False
+    // when the job is to give way to one that must be alone: it must then write nothing, and
+    // it is worked on again later.
+    bool Wait();
+    // At its turn: asks every other job in hand to give way, waits until none is left in hand,
+    // and from then on lets one job at a time be worked on (a nearly full disk).
+    void BeAlone();
+    bool gaveWay() const { return gaveWay_; }
+
+  private:
+    friend class FileWorkers;
+    JobTurn(FileWorkers& workers, std::uint64_t sequence) : workers_(workers), seq_(sequence) {}
+    FileWorkers& workers_;
+    std::uint64_t seq_;
+    bool gaveWay_ = false;
+};
+
+class FileWorkers {
+  public:
+    // work runs on a worker (its number, from 0, tells which of the caller's per-worker tools
+    // to use); takeIn runs on the caller's thread, in the order of Add.
+    struct Job {
+        std::function<void(std::size_t worker, JobTurn& turn)> work;
+        std::function<void()> takeIn;
+    };
+    // count: how many jobs at once, at least 1. events: called every few hundredths of a
+    // second while jobs are in hand, on the caller's thread (the window's events, where a
+    // stop is asked for: the caller then hands over no further job).
+    FileWorkers(std::size_t count, std::function<void()> events);
+    // Waits for the jobs in hand (Finish) and ends the threads.
+    ~FileWorkers();
+    FileWorkers(const FileWorkers&) = delete;
+    FileWorkers& operator=(const FileWorkers&) = delete;
+
+    // Hands over a job; waits (taking in what is done) while two jobs per worker are ahead.
+    // A job handed over is in hand: it is worked on and taken in, also after a stop.
+    void Add(Job job);
+    // Waits until every job handed over has been taken in.
+    void Finish();
+    std::size_t count() const { return count_; }
+
+    // How many jobs at once by default: the machine's logical processors.
+    static std::size_t DefaultCount();
+
+  private:
+    friend class JobTurn;
+    enum class State { Waiting, InHand, Done };
+    struct Entry {
+        std::uint64_t seq;
+        Job job;
+        State state = State::Waiting;
+    };
+    void WorkerLoop(std::size_t worker);
+    // The first waiting job, when one may be begun now; null otherwise. Holds lock_.
+    Entry* NextJob();
+    // Takes in the done jobs at the front; holds lock_ on entry and on return.
+    void TakeInDone(std::unique_lock<std::mutex>& lock);
+    // Takes in what is done until at most atMost jobs are left; the caller's events are
+    // handled meanwhile.
+    void TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost);
+    bool Wait(std::uint64_t seq);
+    void BeAlone(std::uint64_t seq);
+
+    const std::size_t count_;
+    const std::size_t ahead_;  // jobs handed over and not taken in, at most
+    std::function<void()> events_;
+    std::chrono::steady_clock::time_point lastEvents_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Entry> entries_;  // handed over and not taken in, in order
+    std::uint64_t nextSeq_ = 0;
+    std::uint64_t head_ = 0;  // the job to take in next: its turn
+    std::size_t inHand_ = 0;
+    bool oneAtATime_ = false;
+    bool aloneAsked_ = false;
+    std::uint64_t alone_ = 0;  // with aloneAsked_: the job every other one gives way to
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};

@@ -1,0 +1,257 @@
+// One walk's tools, and the treatment of each file it hands over.
+#include "walk.h"
+
+#include "run_state.h"
+
+struct Walk::PendingFile {
+    Text path;
+    Text name;
+    std::vector<NameCandidate>* candidates = nullptr;
+    const ChosenFile* expected = nullptr;
+    // What the worker found, read when the file is taken in.
+    enum class Outcome { NotOpened, ChangedSincePreview, RunInput, Read } outcome;
+    FileProblem problem = FileProblem::None;  // why it could not be opened
+    FileFailure failure;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+    std::int64_t modified = 0;
+    RewriteResult result;
+};
+
+Walk::Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options,
+           const WalkSettings& settings, std::size_t jobs, bool replaceNames, bool convert,
+           Encoding target)
+    : settings_(settings) {
+    if (options.Any()) {
+        // The run has checked the texts. Should they still be refused here, the rule matches
+        // nothing: a pattern never falls back to a literal text.
+        PatternError error;
+        if (!PatternRule::Prepare(pairs, options, rule_, error)) rule_.pattern.reset();
+    }
+    if (jobs == 0) jobs = FileWorkers::DefaultCount();
+    if (settings_.chooser) jobs = 1;
+    workers_ = std::make_unique<FileWorkers>(jobs, PumpEvents);
+    for (std::size_t worker = 0; worker < workers_->count(); ++worker) {
+        auto rewriter = options.Any() ? std::make_unique<FileRewriter>(rule_)
+                                      : std::make_unique<FileRewriter>(pairs, mode);
+        rewriter->SetDryRun(settings_.dryRun);
+        rewriter->SetWriteUnchanged(!settings_.onlyChanged);
+        rewriter->SetTellKind(static_cast<bool>(settings_.observer));
+        rewriter->SetConvertTo(convert, target);
+        if (settings_.diff) {
+            rewriter->SetDiffOutput(&settings_.diff,
+                                    settings_.diffPlaces ? &settings_.diffPlaces : nullptr);
+        }
+        rewriters_.push_back(std::move(rewriter));
+    }
+    if (replaceNames) names_ = std::make_unique<NameReplacer>(pairs, mode, options);
+}
+
+Walk::~Walk() {
+    workers_.reset();  // the files in hand first: they use everything else
+}
+
+void Walk::KeepBackupsIn(const Text& folder) {
+    // Only the last run is kept: the one before it is dropped as this one starts.
+    DiscardBackups(folder);
+    undo_ = std::make_unique<UndoRecord>(folder);
+    for (auto& rewriter : rewriters_) rewriter->SetUndoRecord(undo_.get());
+}
+
+void Walk::NoteRunInput(const Text& path) {
+    FileProblem problem;
+    if (SourceHandle input = OpenSource(path, problem)) runInput_ = SourceIdentity(*input);
+}
+
+void Walk::Report(const Text& path, FileProblem problem, const FileFailure& failure) const {
+    if (settings_.report && problem != FileProblem::None) settings_.report(path, problem, failure);
+}
+
+void Walk::Tell(const Text& path, FileProblem problem, const FileFailure& failure) const {
+    Report(path, problem, failure);
+    if (settings_.observer && problem != FileProblem::None) {
+        FileFinding finding;
+        finding.path = path;
+        finding.problem = problem;
+        finding.failure = failure;
+        settings_.observer(finding);
+    }
+}
+
+void Walk::HandFile(const Text& path, const Text& name, std::vector<NameCandidate>* candidates,
+                    const ChosenFile* expected) {
+    runState.currentFile = path;
+    ++runState.filesSeen;
+    auto file = std::make_shared<PendingFile>();
+    file->path = path;
+    file->name = name;
+    file->candidates = names_ ? candidates : nullptr;
+    file->expected = expected;
+    workers_->Add({[this, file](std::size_t worker, JobTurn& turn) {
+                       Examine(*file, *rewriters_[worker], turn, true);
+                   },
+                   [this, file] { TakeIn(*file); }});
+}
+
+void Walk::Finish() {
+    workers_->Finish();
+}
+
+// On a worker: everything that reads or writes the file.
+void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, bool mayRetry) {
+    ClearFileFailure();
+    SourceHandle source = OpenSource(file.path, file.problem);
+    if (!source) {  // never read, so never written, and counted nowhere
+        file.outcome = PendingFile::Outcome::NotOpened;
+        file.failure = CausedBySystem(file.problem) ? LastFileFailure() : FileFailure();
+        return;
+    }
+    file.identity = SourceIdentity(*source);
+    file.size = SourceSize(*source);
+    file.modified = SourceModified(*source);
+    const ChosenFile* expected = file.expected;
+    if (expected && (!(file.identity == expected->identity) || file.size != expected->size ||
+                     file.modified != expected->modified)) {
+        file.outcome = PendingFile::Outcome::ChangedSincePreview;
+        return;
+    }
+    if (runInput_.valid && file.identity == runInput_) {
+        file.outcome = PendingFile::Outcome::RunInput;
+        return;
+    }
+    file.outcome = PendingFile::Outcome::Read;
+    // A file reached again (a link to one treated before it) is never written twice.
+    const std::function<bool()> gate = [&] {
+        return turn.Wait() && filesTreated_.count(file.identity) == 0;
+    };
+    rewriter.SetCommitGate(&gate);
+    if (settings_.diff) rewriter.SetDiffName(file.path);
+    file.result = Rewrite(file, rewriter, *source);
+    rewriter.SetCommitGate(nullptr);
+    // Out of room beside the other files in hand: once they have given way, alone.
+    if (mayRetry && workers_->count() > 1 && !turn.gaveWay() &&
+        file.result.problem == FileProblem::WriteFailed && IsOutOfRoom(file.result.failure)) {
+        turn.BeAlone();
+        source.reset();
+        Examine(file, rewriter, turn, false);
+    }
+}
+
+// The rewrite of one file: the places chosen from a preview, or by a chooser, left.
+RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source) {
+    const ChosenFile* expected = file.expected;
+    if (expected || !settings_.chooser) {
+        rewriter.SetPlacesToLeave(expected ? &expected->placesToLeave : nullptr);
+        RewriteResult result = rewriter.Rewrite(source);
+        rewriter.SetPlacesToLeave(nullptr);
+        return result;
+    }
+    PlaceChoice choice = settings_.chooser(file.path, rewriter, source);
+    rewriter.SetDryRun(settings_.dryRun);
+    rewriter.SetDiffOutput(settings_.diff ? &settings_.diff : nullptr,
+                           settings_.diffPlaces ? &settings_.diffPlaces : nullptr);
+    if (choice.stop) RequestStop();
+    RewriteResult& dry = choice.dry;
+    if (!dry.read || dry.problem != FileProblem::None || dry.places == 0) return dry;
+    if (choice.accepted == 0) {  // every place left: the file is not touched
+        RewriteResult untouched;
+        untouched.read = true;
+        return untouched;
+    }
+    rewriter.SetPlacesToLeave(&choice.leave);
+    RewriteResult result = rewriter.Rewrite(source);
+    rewriter.SetPlacesToLeave(nullptr);
+    return result;
+}
+
+// On the walk's thread, in the order the files were handed over.
+void Walk::TakeIn(PendingFile& file) {
+    const Text& path = file.path;
+    switch (file.outcome) {
+        case PendingFile::Outcome::NotOpened:
+            Tell(path, file.problem, file.failure);
+            break;
+        case PendingFile::Outcome::ChangedSincePreview:
+            Tell(path, FileProblem::ChangedSincePreview);
+            break;
+        case PendingFile::Outcome::RunInput:
+            Report(path, FileProblem::RunInput);
+            return;  // keeps its content and its name
+        case PendingFile::Outcome::Read:
+            if (!filesTreated_.insert(file.identity).second) break;  // reached again
+            const RewriteResult& result = file.result;
+            // A file to convert that was left is named like one holding a match.
+            if (!result.read || result.places > 0 || result.conversionDue) {
+                Report(path, result.problem, result.failure);
+            }
+            if (settings_.observer &&
+                (result.places > 0 || result.converted || result.problem != FileProblem::None)) {
+                FileFinding finding;
+                finding.path = path;
+                finding.places = result.places;
+                finding.problem = result.problem;
+                finding.failure = result.failure;
+                finding.replaced = result.replaced;
+                finding.converted = result.converted;
+                finding.convertedFrom = result.convertedFrom;
+                finding.declares = result.declares;
+                finding.kind = result.kind;
+                finding.size = file.size;
+                finding.identity = file.identity;
+                finding.modified = file.modified;
+                settings_.observer(finding);
+            }
+            if (!result.read) break;
+            if (result.places > 0) {
+                runState.filesMatched += 1;
+                runState.placesReplaced += result.places;
+                std::vector<std::int64_t>& pairs = runState.pairPlaces;
+                if (result.pairPlaces.empty() && !pairs.empty()) pairs[0] += result.places;
+                for (std::size_t p = 0; p < result.pairPlaces.size() && p < pairs.size(); ++p) {
+                    pairs[p] += result.pairPlaces[p];
+                }
+            }
+            if (result.replaced && result.places > 0) runState.filesReplaced += 1;
+            if (result.converted) runState.filesConverted += 1;
+            if (result.replaced && undo_ && !result.backupKept) {
+                Report(path, FileProblem::NotBackedUp);
+            }
+            // A link met later must not lead to the new file as to an untreated one.
+            if (result.nowInPlace.valid) filesTreated_.insert(result.nowInPlace);
+            break;
+    }
+    if (file.candidates) file.candidates->push_back({file.name, false});
+}
+
+// Counts each item renamed (or, in a dry run, that would be) and tells the observer.
+void Walk::TellNameChange(const NameChange& change) const {
+    if (change.left == NameLeft::No) {
+        if (change.isFolder) {
+            runState.foldersRenamed += 1;
+        } else {
+            runState.filesRenamed += 1;
+        }
+    }
+    if (settings_.nameObserver) settings_.nameObserver(change);
+}
+
+void Walk::RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates) {
+    if (!names_ || candidates.empty() || IsStopRequested()) return;
+    ChangeNames(folder, NewNames(folder, candidates, *names_), settings_.dryRun, undo_.get(),
+                [this](const NameChange& change) { TellNameChange(change); });
+}
+
+void Walk::GiveChosenNames(const std::vector<NameChange>& names) {
+    // The names in the order the preview found them (a folder's items before the folder),
+    // each folder's together so that they are checked against each other again.
+    for (std::size_t first = 0; first < names.size();) {
+        std::size_t end = first + 1;
+        while (end < names.size() && names[end].folder == names[first].folder) ++end;
+        std::vector<NameChange> changes(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                        names.begin() + static_cast<std::ptrdiff_t>(end));
+        for (NameChange& change : changes) change.left = NameLeft::No;
+        ChangeNames(names[first].folder, changes, settings_.dryRun, undo_.get(),
+                    [this](const NameChange& change) { TellNameChange(change); });
+        first = end;
+    }
+}

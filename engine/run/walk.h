@@ -1,0 +1,88 @@
+// One walk's tools, made once from the run's inputs, and the treatment of each file the walk
+// hands over: read, replaced and written by the workers side by side (file_workers.h), then
+// counted, reported and told in the walk's order on the walk's own thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "file_rewrite.h"
+#include "file_rules.h"
+#include "file_workers.h"
+#include "name_change.h"
+#include "platform.h"
+#include "undo_record.h"
+#include "walker.h"
+
+// The process-wide settings of the walks (walker.h), as a walk takes them when it starts: a
+// change made while it runs (a window's event handled meanwhile) never reaches its workers.
+struct WalkSettings {
+    bool dryRun = false;
+    bool onlyChanged = false;
+    bool stopBetweenFiles = false;
+    bool keepBackups = false;
+    DiffOutput diff;
+    DiffPlaces diffPlaces;
+    Text runInput;
+    std::function<void(const Text&, FileProblem, const FileFailure&)> report;
+    std::function<void(const FileFinding&)> observer;
+    PlaceChooser chooser;
+    std::function<void(const NameChange&)> nameObserver;
+};
+
+class Walk {
+  public:
+    // jobs: files at once, 0 for the machine's processors; a chooser of places asks about one
+    // file at a time, so with one there is one job.
+    Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options,
+         const WalkSettings& settings, std::size_t jobs, bool replaceNames = false,
+         bool convert = false, Encoding target = Encoding::Utf8);
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    // Keeps the old content of every rewritten file for undo in folder's undo folder, the
+    // run before's backups dropped first.
+    void KeepBackupsIn(const Text& folder);
+    // The run's own input file, never rewritten: reported as FileProblem::RunInput.
+    void NoteRunInput(const Text& path);
+    // Hands the file at path over. What it gives is counted in runState, reported and told
+    // in the order of the calls; with names replaced, name (when given) is added to candidates
+    // then, which must live until Finish. expected: a file chosen from a preview, which must
+    // still be as the preview saw it.
+    void HandFile(const Text& path, const Text& name, std::vector<NameCandidate>* candidates,
+                  const ChosenFile* expected = nullptr);
+    // Waits until every file handed over has been taken in (after a stop: the files in hand).
+    void Finish();
+    // The new names of a folder's items, after their contents and everything below them.
+    void RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates);
+    // Renames chosen from a preview, in its order (walker.h).
+    void GiveChosenNames(const std::vector<NameChange>& names);
+
+    const WalkSettings& settings() const { return settings_; }
+    bool replacesNames() const { return names_ != nullptr; }
+    FileRules rules;
+    std::set<FileIdentity> foldersEntered;
+
+  private:
+    struct PendingFile;
+    void Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, bool mayRetry);
+    RewriteResult Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source);
+    void TakeIn(PendingFile& file);
+    void Report(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
+    void Tell(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
+    void TellNameChange(const NameChange& change) const;
+
+    const WalkSettings settings_;
+    PatternRule rule_;
+    std::vector<std::unique_ptr<FileRewriter>> rewriters_;  // one per worker
+    std::unique_ptr<UndoRecord> undo_;
+    std::unique_ptr<NameReplacer> names_;  // with names replaced too
+    // Changed only when a file is taken in; read by a worker at its turn, when nothing is.
+    std::set<FileIdentity> filesTreated_;
+    FileIdentity runInput_;
+    std::unique_ptr<FileWorkers> workers_;  // last: its threads end before the rest goes
+};
