@@ -225,8 +225,7 @@ void PlatformExitNow(int exitCode) {
 }
 
 bool IsOutOfRoom(const FileFailure& failure) {
-    return failure.code == ERROR_DISK_FULL || failure.code == ERROR_HANDLE_DISK_FULL ||
-           failure.code == ERROR_DISK_QUOTA_EXCEEDED;
+    return failure.code == ERROR_DISK_FULL || failure.code == ERROR_HANDLE_DISK_FULL;
 }
 
 Text SystemReason(std::uint32_t code) {

@@ -7,21 +7,49 @@ TemporaryOutput::TemporaryOutput(SourceFile& source, bool allowed, bool forUndo,
                                  std::unique_ptr<Transcoder> transcoder)
     : source_(source), allowed_(allowed), forUndo_(forUndo), transcoder_(std::move(transcoder)) {}
 
+namespace {
+
+// From this size on, a new file is written behind: below it a thread costs more than it saves.
+constexpr std::uint64_t kWriteBehindFrom = 8u << 20;
+
+}  // namespace
+
 bool TemporaryOutput::Fail() {
     failed_ = true;
+    behind_.reset();     // its thread stops writing first
     temporary_.reset();  // removes it: nothing half-written stays behind
     return false;
+}
+
+bool TemporaryOutput::failed() {
+    if (behind_ && !failed_ && !behind_->Settle()) Fail();
+    return failed_;
+}
+
+TemporaryHandle TemporaryOutput::Take() {
+    failed();
+    behind_.reset();
+    return std::move(temporary_);
+}
+
+void TemporaryOutput::WriteBehindWhenLarge() {
+    if (temporary_ && SourceSize(source_) >= kWriteBehindFrom) {
+        behind_ = std::make_unique<WriteBehind>(*temporary_);
+    }
 }
 
 bool TemporaryOutput::Open() {
     if (!allowed_) return true;  // a dry run: converted and checked, never written
     temporary_ = CreateTemporaryFor(source_);
-    return temporary_ != nullptr || Fail();
+    if (!temporary_) return Fail();
+    WriteBehindWhenLarge();
+    return true;
 }
 
 bool TemporaryOutput::Out(std::string_view bytes) {
     if (!allowed_) return true;
-    if (!WriteTemporary(*temporary_, bytes)) return Fail();
+    if (failed_) return false;
+    if (!(behind_ ? behind_->Write(bytes) : WriteTemporary(*temporary_, bytes))) return Fail();
     written_ += bytes.size();
     if (forUndo_) checksum_.Add(bytes);
     return true;
@@ -34,7 +62,9 @@ bool TemporaryOutput::Begin(std::uint64_t prefixLength) {
     if (!temporary_ || !CopySourcePrefix(source_, *temporary_, prefixLength)) return Fail();
     written_ = prefixLength;
     // The unchanged bytes in front of the first match were copied by the system, unseen.
-    return !forUndo_ || AddSourceBytes(source_, prefixLength, checksum_) || Fail();
+    if (forUndo_ && !AddSourceBytes(source_, prefixLength, checksum_)) return Fail();
+    WriteBehindWhenLarge();
+    return true;
 }
 
 bool TemporaryOutput::Write(std::string_view bytes) {
@@ -46,6 +76,7 @@ bool TemporaryOutput::Convert(std::string_view bytes, bool last) {
     if (failed_) return false;
     converted_.clear();
     if (!transcoder_->Feed(bytes, last, converted_)) {
+        behind_.reset();
         temporary_.reset();
         return false;
     }

@@ -10,10 +10,12 @@
 #include "stream_replace.h"
 #include "transcoder.h"
 #include "undo_record.h"
+#include "write_behind.h"
 
 // Receives the replaced stream of one file. The temporary file is created at the first match
 // only, and the unchanged bytes in front of it are copied from the original then.
-// With undo, the new content's size and checksum are taken on the way out.
+// With undo, the new content's size and checksum are taken on the way out. A large file's new
+// content is written behind, on a thread of its own (write_behind.h).
 //
 // With a transcoder the new file is written in another encoding: the unchanged bytes in front
 // of the first match are read from the original and go through the transcoder as the stream
@@ -34,14 +36,16 @@ class TemporaryOutput : public ReplaceOutput {
     bool ConvertWholeSource();
     const Transcoder* transcoder() const { return transcoder_.get(); }
 
-    bool failed() const { return failed_; }
-    TemporaryHandle Take() { return std::move(temporary_); }
+    // Both wait for the writes behind first.
+    bool failed();
+    TemporaryHandle Take();
     std::uint64_t written() const { return written_; }
     std::uint64_t checksum() const { return checksum_.Value(); }
 
   private:
     bool Fail();
     bool Open();
+    void WriteBehindWhenLarge();
     bool Out(std::string_view bytes);
     bool Convert(std::string_view bytes, bool last);
     bool ConvertSource(std::uint64_t length, bool last);
@@ -53,6 +57,8 @@ class TemporaryOutput : public ReplaceOutput {
     std::string converted_;
     bool failed_ = false;
     TemporaryHandle temporary_;
+    // A large file's writes, on a thread of their own; ended before temporary_ goes.
+    std::unique_ptr<WriteBehind> behind_;
     std::uint64_t written_ = 0;
     ContentChecksum checksum_;
 };

@@ -112,11 +112,12 @@ void FileWorkers::TakeInDone(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void FileWorkers::TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost) {
+void FileWorkers::TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost,
+                              bool events) {
     for (bool waited = false;; waited = true) {
         TakeInDone(lock);
         const auto since = std::chrono::steady_clock::now() - lastEvents_;
-        if (events_ && since >= (waited ? kEventsEvery : kEventsEveryWhileHanding)) {
+        if (events && events_ && since >= (waited ? kEventsEvery : kEventsEveryWhileHanding)) {
             lock.unlock();
             events_();
             lock.lock();
@@ -138,11 +139,11 @@ void FileWorkers::Add(Job job) {
     std::unique_lock<std::mutex> lock(lock_);
     entries_.push_back(Entry{nextSeq_++, std::move(job)});
     changed_.notify_all();
-    TakeInUntil(lock, ahead_ - 1);
+    TakeInUntil(lock, ahead_ - 1, true);
 }
 
 void FileWorkers::Finish() {
     if (threads_.empty()) return;
     std::unique_lock<std::mutex> lock(lock_);
-    TakeInUntil(lock, 0);
+    TakeInUntil(lock, 0, false);
 }

@@ -49,9 +49,10 @@ class FileWorkers {
         std::function<void(std::size_t worker, JobTurn& turn)> work;
         std::function<void()> takeIn;
     };
-    // count: how many jobs at once, at least 1. events: called every few hundredths of a
-    // second while jobs are in hand, on the caller's thread (the window's events, where a
-    // stop is asked for: the caller then hands over no further job).
+    // count: how many jobs at once, at least 1. events: called on the caller's thread while
+    // it hands over jobs, every few hundredths of a second while it waits for room and every
+    // quarter of a second otherwise (the window's events, where a stop is asked for: the
+    // caller then hands over no further job).
     FileWorkers(std::size_t count, std::function<void()> events);
     // Waits for the jobs in hand (Finish) and ends the threads.
     ~FileWorkers();
@@ -61,8 +62,11 @@ class FileWorkers {
     // Hands over a job; waits (taking in what is done) while two jobs per worker are ahead.
     // A job handed over is in hand: it is worked on and taken in, also after a stop.
     void Add(Job job);
-    // Waits until every job handed over has been taken in.
+    // Waits until every job handed over has been taken in (no events meanwhile: no further
+    // job is to be stopped).
     void Finish();
+    // The caller has just handled its events itself: the next call of events waits again.
+    void NoteEventsHandled() { lastEvents_ = std::chrono::steady_clock::now(); }
     std::size_t count() const { return count_; }
 
     // How many jobs at once by default: the machine's logical processors.
@@ -81,9 +85,9 @@ class FileWorkers {
     Entry* NextJob();
     // Takes in the done jobs at the front; holds lock_ on entry and on return.
     void TakeInDone(std::unique_lock<std::mutex>& lock);
-    // Takes in what is done until at most atMost jobs are left; the caller's events are
-    // handled meanwhile.
-    void TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost);
+    // Takes in what is done until at most atMost jobs are left, handling the caller's events
+    // meanwhile when asked.
+    void TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost, bool events);
     bool Wait(std::uint64_t seq);
     void BeAlone(std::uint64_t seq);
 

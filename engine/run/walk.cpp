@@ -97,6 +97,11 @@ void Walk::Finish() {
     workers_->Finish();
 }
 
+void Walk::HandleEvents() {
+    PumpEvents();
+    workers_->NoteEventsHandled();
+}
+
 // On a worker: everything that reads or writes the file.
 void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, bool mayRetry) {
     ClearFileFailure();

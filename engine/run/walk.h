@@ -57,6 +57,8 @@ class Walk {
                   const ChosenFile* expected = nullptr);
     // Waits until every file handed over has been taken in (after a stop: the files in hand).
     void Finish();
+    // PumpEvents, for the walk's own pumps at folder entries.
+    void HandleEvents();
     // The new names of a folder's items, after their contents and everything below them.
     void RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates);
     // Renames chosen from a preview, in its order (walker.h).

@@ -24,7 +24,7 @@ std::vector<FolderEntry> ListFolder(const Text& pathPattern, int filter) {
 }
 
 bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& walk) {
-    PumpEvents();
+    walk.HandleEvents();
     if (IsStopRequested()) return false;
 
     FileIdentity identity;

@@ -4,9 +4,12 @@
 # limit below the file size. Wine does not show a Unix link as a reparse point, so only a run
 # against the real thing tells what the Windows build does with one.
 #
-#   data_safety_test.sh CLI          (CLI ending in .exe runs under Wine)
+#   data_safety_test.sh CLI [JOBS]   (CLI ending in .exe runs under Wine; JOBS files at once,
+#                                     the program's default when not given)
 set -uo pipefail
 cli=$1
+jobs=${2:+-j $2}
+in_hand=${2:-$(nproc)}  # files worked on at once: each may hold a temporary file when killed
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/brennic-safety-XXXXXX)
 mounted=""
@@ -43,12 +46,12 @@ run() {  # folder pattern find replace
     local folder
     folder=$(winepath -w "$1" 2>/dev/null)
     echo "$folder $2 $3 $4" >"$work/last.run"
-    "$here/../../cmake/wine-run.sh" "$cli" $options "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
+    "$here/../../cmake/wine-run.sh" "$cli" $jobs $options "$folder" "$2" "$3" "$4" >"$work/last.raw" 2>"$work/last.err"
     status=$?
     tr -d '\r' <"$work/last.raw" | iconv -f GBK -t UTF-8 >"$work/last.out"
   else
-    echo "$options $1 $2 $3 $4" >"$work/last.run"
-    "$cli" $options "$1" "$2" "$3" "$4" >"$work/last.out" 2>"$work/last.err"
+    echo "$jobs $options $1 $2 $3 $4" >"$work/last.run"
+    "$cli" $jobs $options "$1" "$2" "$3" "$4" >"$work/last.out" 2>"$work/last.err"
     status=$?
   fi
   echo "exit $status" >>"$work/last.run"
@@ -131,6 +134,22 @@ if mkdir -p "$work/full" && mount -t tmpfs -o size=1m tmpfs "$work/full" 2>/dev/
   check "full disk: summary" [ "$out" = "$(summary 1 0 1)" ]
   check "full disk: original whole" cmp -s "$work/full/big.txt" "$work/expected"
   check "full disk: no temporary file" no_temporary_files "$work/full"
+  umount "$work/full" && mounted=""
+  # The same for a file large enough to be written behind, on a thread of its own: the
+  # failure comes from that thread and is named with the system's reason.
+  mount -t tmpfs -o size=16m tmpfs "$work/full" && mounted="$work/full"
+  # The match first: everything after it goes through the thread.
+  { printf 'old'; head -c 12000000 /dev/zero | tr '\0' 'x'; } >"$work/full/big.txt"
+  cp "$work/full/big.txt" "$work/expected"
+  out=$(run "$work/full" '*.txt' old new)
+  check "full disk, written behind: summary" [ "$out" = "$(summary 1 0 1)" ]
+  check "full disk, written behind: original whole" cmp -s "$work/full/big.txt" "$work/expected"
+  check "full disk, written behind: no temporary file" no_temporary_files "$work/full"
+  check "full disk, written behind: the system's reason" \
+    grep -Eq 'No space left on device|\(112\)' "$work/last.err"
+  rm -f "$work/full/big.txt"
+  umount "$work/full" && mounted=""
+  mount -t tmpfs -o size=1m tmpfs "$work/full" && mounted="$work/full"
   # Room for one new file only: each file's new content needs the room of the original the
   # file before it has replaced, which a run must give back before it writes on.
   rm -f "$work/full/big.txt"
@@ -171,9 +190,9 @@ startup=0
 [[ $cli == *.exe ]] && startup=0.4  # Wine's own start
 for delay in 0.02 0.05 0.1 0.15 0.25 0.4; do
   if [[ $cli == *.exe ]]; then
-    "$here/../../cmake/wine-run.sh" "$cli" "$(winepath -w "$work/kill")" '*.txt' old new >/dev/null 2>&1 &
+    "$here/../../cmake/wine-run.sh" "$cli" $jobs "$(winepath -w "$work/kill")" '*.txt' old new >/dev/null 2>&1 &
   else
-    "$cli" "$work/kill" '*.txt' old new >/dev/null 2>&1 &
+    "$cli" $jobs "$work/kill" '*.txt' old new >/dev/null 2>&1 &
   fi
   victim=$!
   sleep "$(awk "BEGIN { print $startup + $delay }")"
@@ -209,12 +228,12 @@ for delay in 0.02 0.05 0.1 0.15 0.25 0.4; do
         rm -f "$file" ;;
     esac
   done < <(find "$work/kill" -type f -print0)
-  [ "$ours" -le 1 ] || { at_most_one=false; echo "$ours temporary files of ours after one kill"; }
+  [ "$ours" -le "$in_hand" ] || { at_most_one=false; echo "$ours temporary files of ours after one kill"; }
 done
 check "killed runs: every file old or new, whole" $whole
 check "killed runs: a temporary file left behind is whole or empty" $leftovers_whole
 check "killed runs: nothing but the user's files and our own" $foreign
-check "killed runs: at most one temporary file of ours" $at_most_one
+check "killed runs: at most one temporary file of ours per file in hand" $at_most_one
 out=$(run "$work/kill" '*.txt' old new)
 check "killed runs: a last run finishes the rest" [ "$(cat "$work/kill/many/f1.txt" "$work/kill/big.txt" | grep -c old)" = 0 ]
 
@@ -237,9 +256,9 @@ for delay in 0.02 0.05 0.1 0.2 0.4; do
   for i in $(seq 1 150); do cp "$work/old.small" "$work/undo/many/f$i.txt"; done
   cp "$work/old.big" "$work/undo/big.txt"
   if [[ $cli == *.exe ]]; then
-    "$here/../../cmake/wine-run.sh" "$cli" --backup "$(winepath -w "$work/undo")" '*.txt' old new >/dev/null 2>&1 &
+    "$here/../../cmake/wine-run.sh" "$cli" $jobs --backup "$(winepath -w "$work/undo")" '*.txt' old new >/dev/null 2>&1 &
   else
-    "$cli" --backup "$work/undo" '*.txt' old new >/dev/null 2>&1 &
+    "$cli" $jobs --backup "$work/undo" '*.txt' old new >/dev/null 2>&1 &
   fi
   victim=$!
   sleep "$(awk "BEGIN { print $startup + $delay }")"

@@ -67,7 +67,8 @@ std::string RecordWithoutIdentities(const TempTree& tree) {
 
 void MakeTree(const TempTree& tree) {
     std::string large;
-    while (large.size() < 6 * 1024 * 1024) large += "a needle in a line of hay\n";
+    // Past 8 MiB: its new content is written behind, on a thread of its own.
+    while (large.size() < 9 * 1024 * 1024) large += "a needle in a line of hay\n";
     tree.File("0-large.txt", large);
     for (int i = 0; i < 24; ++i) {
         const std::string name = "f" + std::to_string(i) + ".txt";
@@ -116,7 +117,8 @@ Seen RunWith(const std::string& jobs, const std::string& arguments) {
     // The same path for both runs, so that their outputs can be compared byte for byte.
     seen.out = ReplaceAllText(seen.out, tree.Root(), "ROOT/");
     seen.errors = ReplaceAllText(seen.errors, tree.Root(), "ROOT/");
-    seen.record = ReplaceAllText(seen.record, tree.Root(), "ROOT/");
+    // The record writes each backslash twice.
+    seen.record = ReplaceAllText(seen.record, ReplaceAllText(tree.Root(), "\\", "\\\\"), "ROOT/");
     return seen;
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "platform.h"
+#include "run_plan.h"
 #include "run_state.h"
 #include "walker.h"
 
@@ -290,3 +292,45 @@ TEST_F(Walker, AFileWithSeveralHardLinksIsNotSplitFromItsOtherNames) {
 #endif
 
 }  // namespace
+
+// A stop while files are in hand, with one file at a time and four: the files in hand finish
+// (never half written), no further file is begun, and the counts are those of the files
+// rewritten.
+TEST_F(Walker, AStopWithFilesInHandFinishesThemAndBeginsNoOther) {
+    for (const std::size_t jobs : {std::size_t{1}, std::size_t{4}}) {
+        TempTree fresh;
+        const std::string content(200000, 'f');
+        for (int i = 0; i < 40; ++i) fresh.File("f" + std::to_string(i) + ".txt", content + "foo");
+        fresh.Folder("s");
+        fresh.File("s/g.txt", "foo");
+        RunInputs inputs{fresh.Root(), "*.txt", "foo", "bar", true};
+        inputs.jobs = jobs;
+        RunPlan plan;
+        PatternError error;
+        Text problem;
+        ASSERT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::None);
+        std::atomic<int> swaps{0};
+        SetBeforeReplaceHook([&swaps](const Text&) {
+            if (++swaps == 3) RequestStop();  // on a worker, right before its third swap
+        });
+        ResetRunState();
+        ReplaceInFolder(plan);
+        SetBeforeReplaceHook(nullptr);
+        int rewritten = 0;
+        for (int i = 0; i < 40; ++i) {
+            const std::string now = fresh.Read("f" + std::to_string(i) + ".txt");
+            EXPECT_TRUE(now == content + "foo" || now == content + "bar") << jobs << " " << i;
+            rewritten += now == content + "bar" ? 1 : 0;
+        }
+        EXPECT_EQ(FilesReplaced(), rewritten) << jobs;
+        EXPECT_EQ(PlacesReplaced(), rewritten) << jobs;
+        EXPECT_EQ(fresh.Read("s/g.txt"), "foo") << jobs << ": no folder entered after the stop";
+        if (jobs == 1) {
+            EXPECT_EQ(rewritten, 3) << "the file in hand, and no other";
+        } else {
+            // The files handed over before the stop was seen: two per worker at most.
+            EXPECT_GE(rewritten, 3);
+            EXPECT_LE(rewritten, 3 + 2 * static_cast<int>(jobs));
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Files side by side, and a large file's own work overlapped: brennic-cli with its default
+# (one file at a time per logical processor) against -j 1 and against the copy floor, in
+# interleaved rounds, each command on a fresh copy synced to the disk; each ratio is the median
+# of the per-round ratios. Then, from the processor time one file at a time costs and the copy
+# floor, how the time would fall on 8 and 16 cores, and where the disk becomes the limit.
+#
+#   bash bench/parallel.sh [WORKDIR]   (default: build/bench/corpora)
+#   BRENNIC_BENCH_ROUNDS=3             rounds (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=${1:-build/bench/corpora}
+rounds=${BRENNIC_BENCH_ROUNDS:-3}
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+cli=$PWD/build/bench/bin/brennic-cli
+floor=$PWD/build/bench/bench/copy_floor
+preview=$PWD/build/bench/bench/preview_bench
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+source bench/corpora.sh
+make_corpora
+
+# 2,000 files of 256 KiB, cut at line ends from the words corpus (needle about once per KB)
+# and from the GBK corpus (旧公司 about once per KB), in 20 folders.
+python3 - "$work" <<'PY'
+import os, sys
+work = sys.argv[1]
+for name, source in (("mid", "words"), ("midgbk", "gbk")):
+    folder = os.path.join(work, name + ".pristine")
+    if os.path.isdir(folder):
+        continue
+    data = open(os.path.join(work, source + ".pristine", "data.txt"), "rb").read()
+    span = len(data) - (1 << 20)
+    for i in range(2000):
+        start = data.index(b"\n", (i * (256 << 10)) % span) + 1
+        end = data.index(b"\n", start + (256 << 10)) + 1
+        sub = os.path.join(folder, "d%02d" % (i // 100))
+        os.makedirs(sub, exist_ok=True)
+        with open(os.path.join(sub, "f%04d.txt" % i), "wb") as out:
+            out.write(data[start:end])
+PY
+
+cpu() {  # command...: prints the processor time (user + system) of one run
+  /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ print $1 + $2 }'
+}
+
+ratios() {  # label goal: reads rows "a b" and prints the median of b/a
+  python3 -c "
+import statistics, sys
+rows = [list(map(float, line.split())) for line in sys.stdin]
+med = statistics.median
+r = [row[1] / row[0] for row in rows]
+print('%-34s %.3f s vs %.3f s: %.3fx (goal %s); per round %s' % (sys.argv[1],
+      med([row[1] for row in rows]), med([row[0] for row in rows]), med(r), sys.argv[2],
+      ' '.join('%.3f' % x for x in r)))
+" "$1" "$2"
+}
+
+# Against -j 1: the default (every core) on the trees.
+compare_jobs() {  # label corpus goal arguments...
+  local label=$1 corpus=$2 goal=$3
+  shift 3
+  local rows=()
+  for round in $(seq "$rounds"); do
+    local one all
+    if [ $((round % 2)) = 1 ]; then
+      restore "$corpus"; one=$(seconds "$cli" -j 1 "$@")
+      restore "$corpus"; all=$(seconds "$cli" "$@")
+    else
+      restore "$corpus"; all=$(seconds "$cli" "$@")
+      restore "$corpus"; one=$(seconds "$cli" -j 1 "$@")
+    fi
+    rows+=("$one $all")
+  done
+  printf '%s\n' "${rows[@]}" | ratios "$label: default / -j 1" "$goal"
+}
+
+# Against the copy floor of the same files.
+compare_floor() {  # label corpus goal arguments...
+  local label=$1 corpus=$2 goal=$3
+  shift 3
+  local rows=()
+  for round in $(seq "$rounds"); do
+    local ours copy
+    if [ $((round % 2)) = 1 ]; then
+      restore "$corpus"; copy=$(seconds "$floor" "$work/$corpus.run" '*.txt')
+      restore "$corpus"; ours=$(seconds "$cli" "$@")
+    else
+      restore "$corpus"; ours=$(seconds "$cli" "$@")
+      restore "$corpus"; copy=$(seconds "$floor" "$work/$corpus.run" '*.txt')
+    fi
+    rows+=("$copy $ours")
+  done
+  printf '%s\n' "${rows[@]}" | ratios "$label: default / copy floor" "$goal"
+}
+
+echo "== $(nproc) logical processors"
+compare_jobs "2,000 x 256 KiB, (\\w+) needle" mid "<= 0.6" -e "$work/mid.run" '*.txt' '(\w+) needle' '$1 pin'
+compare_jobs "2,000 x 256 KiB, -i needle" mid "<= 0.6" -i "$work/mid.run" '*.txt' needle pin
+compare_jobs "2,000 x 256 KiB GBK, 旧(公司)" midgbk "<= 0.6" --text -e "$work/midgbk.run" '*.txt' '旧(公司)' '新$1'
+compare_jobs "20,000 small files, needle" small "<= 1.0" "$work/small.run" '*.txt' needle pin
+compare_floor "dense 64 MiB, needle" dense "<= 1.3" "$work/dense.run" '*.txt' needle pin
+compare_floor "512 MiB, (\\w+) needle" words "<= 1.1" -e "$work/words.run" '*.txt' '(\w+) needle' '$1 pin'
+
+# The preview of the 20,000 files against brennic-cli -n (both with every core).
+rows=()
+for round in $(seq "$rounds"); do
+  dry=$(seconds "$cli" -n "$work/small.pristine" '*.txt' needle NEEDLE)
+  shown=$(seconds "$preview" "$work/small.pristine" '*.txt' needle NEEDLE)
+  rows+=("$dry $shown")
+done
+printf '%s\n' "${rows[@]}" | ratios "preview of 20,000 files: / -n" "<= 1.5"
+
+# Estimates: one file at a time costs C seconds of processor time; the copy floor of the same
+# files (one stream, the disk's part) takes F. With N cores the run takes about C / N, but never
+# less than F: the disk's limit.
+echo "== estimates from the processor time of -j 1 and the copy floor (seconds)"
+estimate() {  # label corpus arguments...
+  local label=$1 corpus=$2
+  shift 2
+  restore "$corpus"; local c; c=$(cpu "$cli" -j 1 "$@")
+  restore "$corpus"; local f; f=$(seconds "$floor" "$work/$corpus.run" '*.txt')
+  python3 -c "
+c, f = $c, $f
+row = ' '.join('%d cores %.2f' % (n, max(c / n, f)) for n in (1, 2, 8, 16))
+print('%-34s processor %.2f, copy floor %.2f: %s; the disk limits from %.0f cores' % ('$label', c, f, row, max(1, c / f)))
+"
+}
+estimate "2,000 x 256 KiB, (\\w+) needle" mid -e "$work/mid.run" '*.txt' '(\w+) needle' '$1 pin'
+estimate "2,000 x 256 KiB GBK, 旧(公司)" midgbk --text -e "$work/midgbk.run" '*.txt' '旧(公司)' '新$1'
+estimate "20,000 small files, needle" small "$work/small.run" '*.txt' needle pin
+rm -rf "$work"/*.run
