@@ -112,8 +112,7 @@ void FileWorkers::TakeInDone(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void FileWorkers::TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost,
-                              bool events) {
+void FileWorkers::TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost, bool events) {
     for (bool waited = false;; waited = true) {
         TakeInDone(lock);
         const auto since = std::chrono::steady_clock::now() - lastEvents_;
