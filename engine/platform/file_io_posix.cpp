@@ -124,6 +124,13 @@ bool ReadSource(SourceFile& source, std::uint64_t offset, char* buffer, std::siz
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
+    // Reading ahead: while this chunk is matched, the system fetches the next few from the
+    // disk (a file in the page cache already costs a lookup).
+    constexpr off_t kAhead = 4 << 20;
+    const off_t next = static_cast<off_t>(offset + got);
+    if (want >= (256u << 10) && next < source.info.st_size) {
+        ::posix_fadvise(source.file.get(), next, kAhead, POSIX_FADV_WILLNEED);
+    }
     return true;
 }
 

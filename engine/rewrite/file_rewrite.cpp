@@ -351,9 +351,6 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
                                        ChunkReplacer* replacer, RewriteResult& result) {
     if (permission != FileProblem::None) {
         result.problem = permission;
-    } else if (gate_ && (!dryRun_ || diff_) && !(*gate_)()) {
-        result.withdrawn = true;
-        return result;
     } else if (dryRun_) {
         if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
         result.replaced = true;
@@ -361,6 +358,10 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
         result.problem = FileProblem::WriteFailed;
     } else {
         if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
+        if (gate_ && !(*gate_)()) {
+            result.withdrawn = true;
+            return result;
+        }
         SwapBackup backup;
         if (undo_) {
             backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),

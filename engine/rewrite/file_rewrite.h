@@ -61,7 +61,7 @@ struct RewriteResult {
     bool conversionDue = false;
     // Converted, but its text declares another encoding than the new one (DeclaredEncoding).
     Text declares;
-    // The commit gate said no: nothing was written in place and no diff shown.
+    // The commit gate said no: nothing was written in place.
     bool withdrawn = false;
 };
 
@@ -105,9 +105,9 @@ class FileRewriter {
         diffPlaces_ = places;
     }
     void SetDiffName(const Text& name) { diffName_ = name; }
-    // Asked where the file in hand would next be written in place (or its diff shown), after
-    // it has been read whole: false leaves it as it is (RewriteResult::withdrawn). The files
-    // of a walk treated side by side wait here for their turn. Null: always go on.
+    // Asked where the file in hand would next be written in place, after it has been read
+    // whole (and its diff shown): false leaves it as it is (RewriteResult::withdrawn). The
+    // files of a walk treated side by side wait here for their turn. Null: always go on.
     void SetCommitGate(const std::function<bool()>* gate) { gate_ = gate; }
     // Every text file not in target yet is written in target, its text replaced on the way
     // (text mode or a pattern only); binary files never. Off: each file keeps its encoding.

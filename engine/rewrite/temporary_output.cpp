@@ -2,6 +2,7 @@
 #include "temporary_output.h"
 
 #include <memory>
+#include <system_error>
 
 TemporaryOutput::TemporaryOutput(SourceFile& source, bool allowed, bool forUndo,
                                  std::unique_ptr<Transcoder> transcoder)
@@ -33,8 +34,11 @@ TemporaryHandle TemporaryOutput::Take() {
 }
 
 void TemporaryOutput::WriteBehindWhenLarge() {
-    if (temporary_ && SourceSize(source_) >= kWriteBehindFrom) {
+    if (!temporary_ || SourceSize(source_) < kWriteBehindFrom) return;
+    try {
         behind_ = std::make_unique<WriteBehind>(*temporary_);
+    } catch (const std::system_error&) {
+        // No thread to be had (a memory limit the user set): written as it comes.
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "platform.h"
 
@@ -22,8 +23,9 @@ bool JobTurn::Wait() {
     return !gaveWay_;
 }
 
-void JobTurn::BeAlone() {
-    workers_.BeAlone(seq_);
+bool JobTurn::BeAlone() {
+    if (!workers_.BeAlone(seq_)) gaveWay_ = true;
+    return !gaveWay_;
 }
 
 std::size_t FileWorkers::DefaultCount() {
@@ -32,15 +34,31 @@ std::size_t FileWorkers::DefaultCount() {
 }
 
 FileWorkers::FileWorkers(std::size_t count, std::function<void()> events)
-    : count_(std::clamp<std::size_t>(count, 1, kMostWorkers)),
-      ahead_(2 * count_),
-      events_(std::move(events)),
-      lastEvents_(std::chrono::steady_clock::now()) {
-    if (count_ == 1) return;  // one at a time, on the caller's thread
-    threads_.reserve(count_);
-    for (std::size_t worker = 0; worker < count_; ++worker) {
-        threads_.emplace_back([this, worker] { WorkerLoop(worker); });
+    : events_(std::move(events)), lastEvents_(std::chrono::steady_clock::now()) {
+    count = std::clamp<std::size_t>(count, 1, kMostWorkers);
+    if (count > 1) {
+        threads_.reserve(count);
+        // A thread the system refuses (its stack and memory beyond a limit the user set) makes
+        // one worker fewer; with none, the jobs run on the caller's thread.
+        try {
+            for (std::size_t worker = 0; worker < count; ++worker) {
+                threads_.emplace_back([this, worker] { WorkerLoop(worker); });
+            }
+        } catch (const std::system_error&) {
+        }
+        if (threads_.size() == 1) {
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                ending_ = true;
+            }
+            jobReady_.notify_all();
+            threads_.front().join();
+            threads_.clear();
+            ending_ = false;
+        }
     }
+    count_ = threads_.empty() ? 1 : threads_.size();
+    ahead_ = 2 * count_;
 }
 
 FileWorkers::~FileWorkers() {
@@ -49,7 +67,7 @@ FileWorkers::~FileWorkers() {
         std::lock_guard<std::mutex> guard(lock_);
         ending_ = true;
     }
-    changed_.notify_all();
+    jobReady_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -66,7 +84,7 @@ void FileWorkers::WorkerLoop(std::size_t worker) {
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
         Entry* entry = nullptr;
-        changed_.wait(lock, [&] { return ending_ || (entry = NextJob()) != nullptr; });
+        jobReady_.wait(lock, [&] { return ending_ || (entry = NextJob()) != nullptr; });
         if (!entry) return;
         entry->state = State::InHand;
         ++inHand_;
@@ -78,37 +96,43 @@ void FileWorkers::WorkerLoop(std::size_t worker) {
         --inHand_;
         entry->state = turn.gaveWay() ? State::Waiting : State::Done;
         if (aloneAsked_ && alone_ == entry->seq) aloneAsked_ = false;
-        changed_.notify_all();
+        done_.notify_all();
+        // A job given back, or one at a time: another worker may begin one now.
+        if (turn.gaveWay() || oneAtATime_) jobReady_.notify_all();
     }
 }
 
 bool FileWorkers::Wait(std::uint64_t seq) {
     if (threads_.empty()) return true;
     std::unique_lock<std::mutex> lock(lock_);
-    changed_.wait(lock, [&] { return head_ == seq || (aloneAsked_ && alone_ != seq); });
+    turn_.wait(lock, [&] { return head_ == seq || (aloneAsked_ && alone_ != seq); });
     return head_ == seq;
 }
 
-void FileWorkers::BeAlone(std::uint64_t seq) {
-    if (threads_.empty()) return;
+bool FileWorkers::BeAlone(std::uint64_t seq) {
+    if (threads_.empty()) return true;
     std::unique_lock<std::mutex> lock(lock_);
+    // Only at its turn: the jobs before it must not give way to it, or they would wait for it
+    // and it for them.
+    turn_.wait(lock, [&] { return head_ == seq || (aloneAsked_ && alone_ != seq); });
+    if (head_ != seq) return false;
     aloneAsked_ = true;
     alone_ = seq;
     oneAtATime_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return inHand_ == 1; });
+    turn_.notify_all();
+    done_.wait(lock, [&] { return inHand_ == 1; });
+    return true;
 }
 
 void FileWorkers::TakeInDone(std::unique_lock<std::mutex>& lock) {
-    while (!entries_.empty()) {
+    while (!entries_.empty() && entries_.front().state == State::Done) {
         Entry& front = entries_.front();
-        if (front.state != State::Done) return;
         lock.unlock();
         front.job.takeIn();
         lock.lock();
         head_ = front.seq + 1;
         entries_.pop_front();
-        changed_.notify_all();
+        turn_.notify_all();
     }
 }
 
@@ -124,7 +148,7 @@ void FileWorkers::TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t at
             continue;  // what finished meanwhile first
         }
         if (entries_.size() <= atMost) return;
-        changed_.wait_for(lock, kEventsEvery);
+        done_.wait_for(lock, kEventsEvery);
     }
 }
 
@@ -137,7 +161,7 @@ void FileWorkers::Add(Job job) {
     }
     std::unique_lock<std::mutex> lock(lock_);
     entries_.push_back(Entry{nextSeq_++, std::move(job)});
-    changed_.notify_all();
+    jobReady_.notify_one();
     TakeInUntil(lock, ahead_ - 1, true);
 }
 

@@ -28,9 +28,10 @@ class JobTurn {
     // when the job is to give way to one that must be alone: it must then write nothing, and
     // it is worked on again later.
     bool Wait();
-    // At its turn: asks every other job in hand to give way, waits until none is left in hand,
-    // and from then on lets one job at a time be worked on (a nearly full disk).
-    void BeAlone();
+    // Waits for its turn, then asks every other job in hand to give way, waits until none is
+    // left in hand, and from then on lets one job at a time be worked on (a nearly full disk).
+    // False when this job is to give way itself, to another that asked first.
+    bool BeAlone();
     bool gaveWay() const { return gaveWay_; }
 
   private:
@@ -49,10 +50,10 @@ class FileWorkers {
         std::function<void(std::size_t worker, JobTurn& turn)> work;
         std::function<void()> takeIn;
     };
-    // count: how many jobs at once, at least 1. events: called on the caller's thread while
-    // it hands over jobs, every few hundredths of a second while it waits for room and every
-    // quarter of a second otherwise (the window's events, where a stop is asked for: the
-    // caller then hands over no further job).
+    // count: how many jobs at once, at least 1 (count() tells how many threads there are). events:
+    // called on the caller's thread while it hands over jobs, every few hundredths of a second
+    // while it waits for room and every quarter of a second otherwise (the window's events, where a
+    // stop is asked for: the caller then hands over no further job).
     FileWorkers(std::size_t count, std::function<void()> events);
     // Waits for the jobs in hand (Finish) and ends the threads.
     ~FileWorkers();
@@ -89,15 +90,17 @@ class FileWorkers {
     // meanwhile when asked.
     void TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost, bool events);
     bool Wait(std::uint64_t seq);
-    void BeAlone(std::uint64_t seq);
+    bool BeAlone(std::uint64_t seq);
 
-    const std::size_t count_;
-    const std::size_t ahead_;  // jobs handed over and not taken in, at most
+    std::size_t count_ = 1;  // the workers there are: fewer than asked when the system refused
+    std::size_t ahead_ = 2;  // jobs handed over and not taken in, at most
     std::function<void()> events_;
     std::chrono::steady_clock::time_point lastEvents_;
     std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<Entry> entries_;  // handed over and not taken in, in order
+    std::condition_variable jobReady_;  // for the workers: a job may be begun, or the end
+    std::condition_variable turn_;      // for a job at Wait: the turn moved, or one is alone
+    std::condition_variable done_;      // for the caller and a job alone: a job left the hands
+    std::deque<Entry> entries_;         // handed over and not taken in, in order
     std::uint64_t nextSeq_ = 0;
     std::uint64_t head_ = 0;  // the job to take in next: its turn
     std::size_t inHand_ = 0;

@@ -1,6 +1,7 @@
 // One walk's tools, and the treatment of each file it hands over.
 #include "walk.h"
 
+#include "ordered_diff.h"
 #include "run_state.h"
 
 struct Walk::PendingFile {
@@ -16,6 +17,7 @@ struct Walk::PendingFile {
     FileIdentity identity;
     std::int64_t modified = 0;
     RewriteResult result;
+    std::unique_ptr<OrderedDiff> diff;  // with a diff: this file's, in the walk's order
 };
 
 Walk::Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options,
@@ -38,10 +40,6 @@ Walk::Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOpti
         rewriter->SetWriteUnchanged(!settings_.onlyChanged);
         rewriter->SetTellKind(static_cast<bool>(settings_.observer));
         rewriter->SetConvertTo(convert, target);
-        if (settings_.diff) {
-            rewriter->SetDiffOutput(&settings_.diff,
-                                    settings_.diffPlaces ? &settings_.diffPlaces : nullptr);
-        }
         rewriters_.push_back(std::move(rewriter));
     }
     if (replaceNames) names_ = std::make_unique<NameReplacer>(pairs, mode, options);
@@ -130,15 +128,21 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
         return turn.Wait() && filesTreated_.count(file.identity) == 0;
     };
     rewriter.SetCommitGate(&gate);
-    if (settings_.diff) rewriter.SetDiffName(file.path);
+    if (settings_.diff) {
+        file.diff = std::make_unique<OrderedDiff>(settings_.diff, settings_.diffPlaces, turn, [&] {
+            return filesTreated_.count(file.identity) != 0;
+        });
+        rewriter.SetDiffOutput(&file.diff->lines(), file.diff->places());
+        rewriter.SetDiffName(file.path);
+    }
     file.result = Rewrite(file, rewriter, *source);
     rewriter.SetCommitGate(nullptr);
+    rewriter.SetDiffOutput(nullptr);
     // Out of room beside the other files in hand: once they have given way, alone.
     if (mayRetry && workers_->count() > 1 && !turn.gaveWay() &&
         file.result.problem == FileProblem::WriteFailed && IsOutOfRoom(file.result.failure)) {
-        turn.BeAlone();
         source.reset();
-        Examine(file, rewriter, turn, false);
+        if (turn.BeAlone()) Examine(file, rewriter, turn, false);
     }
 }
 
@@ -153,8 +157,11 @@ RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFil
     }
     PlaceChoice choice = settings_.chooser(file.path, rewriter, source);
     rewriter.SetDryRun(settings_.dryRun);
-    rewriter.SetDiffOutput(settings_.diff ? &settings_.diff : nullptr,
-                           settings_.diffPlaces ? &settings_.diffPlaces : nullptr);
+    if (file.diff) {
+        rewriter.SetDiffOutput(&file.diff->lines(), file.diff->places());
+    } else {
+        rewriter.SetDiffOutput(nullptr);
+    }
     if (choice.stop) RequestStop();
     RewriteResult& dry = choice.dry;
     if (!dry.read || dry.problem != FileProblem::None || dry.places == 0) return dry;
@@ -184,6 +191,7 @@ void Walk::TakeIn(PendingFile& file) {
             return;  // keeps its content and its name
         case PendingFile::Outcome::Read:
             if (!filesTreated_.insert(file.identity).second) break;  // reached again
+            if (file.diff) file.diff->Show();
             const RewriteResult& result = file.result;
             // A file to convert that was left is named like one holding a match.
             if (!result.read || result.places > 0 || result.conversionDue) {

@@ -9,7 +9,6 @@
 set -uo pipefail
 cli=$1
 jobs=${2:+-j $2}
-in_hand=${2:-$(nproc)}  # files worked on at once: each may hold a temporary file when killed
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/brennic-safety-XXXXXX)
 mounted=""
@@ -228,12 +227,13 @@ for delay in 0.02 0.05 0.1 0.15 0.25 0.4; do
         rm -f "$file" ;;
     esac
   done < <(find "$work/kill" -type f -print0)
-  [ "$ours" -le "$in_hand" ] || { at_most_one=false; echo "$ours temporary files of ours after one kill"; }
+  [ "$ours" -le 1 ] || { at_most_one=false; echo "$ours temporary files of ours after one kill"; }
 done
 check "killed runs: every file old or new, whole" $whole
 check "killed runs: a temporary file left behind is whole or empty" $leftovers_whole
 check "killed runs: nothing but the user's files and our own" $foreign
-check "killed runs: at most one temporary file of ours per file in hand" $at_most_one
+# The files in hand write nameless temporary files; they are named and swapped one at a time.
+check "killed runs: at most one temporary file of ours" $at_most_one
 out=$(run "$work/kill" '*.txt' old new)
 check "killed runs: a last run finishes the rest" [ "$(cat "$work/kill/many/f1.txt" "$work/kill/big.txt" | grep -c old)" = 0 ]
 

@@ -1,0 +1,103 @@
+// The workers of a walk: jobs finished out of order are taken in in the order they were handed
+// over, a job's turn comes only after every earlier one was taken in, and a job that must be
+// alone has every other job give way and be worked on again later.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "file_workers.h"
+
+namespace {
+
+void Pause(int job) {  // uneven work, so that jobs finish out of order
+    std::this_thread::sleep_for(std::chrono::microseconds((job * 7919) % 1500));
+}
+
+}  // namespace
+
+TEST(FileWorkers, JobsAreTakenInInOrderAndTheirTurnFollowsEveryEarlierOne) {
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        constexpr int kJobs = 120;
+        std::vector<int> takenIn;
+        std::atomic<int> takenInCount{0};
+        std::vector<int> seenAtTurn(kJobs, -1);
+        {
+            FileWorkers workers(count, nullptr);
+            for (int job = 0; job < kJobs; ++job) {
+                workers.Add({[&, job](std::size_t, JobTurn& turn) {
+                                 Pause(job);
+                                 if (job % 3 == 0 && turn.Wait()) seenAtTurn[job] = takenInCount;
+                             },
+                             [&, job] {
+                                 takenIn.push_back(job);
+                                 ++takenInCount;
+                             }});
+            }
+            workers.Finish();
+        }
+        ASSERT_EQ(takenIn.size(), std::size_t{kJobs}) << count;
+        for (int job = 0; job < kJobs; ++job) {
+            EXPECT_EQ(takenIn[job], job) << count;
+            if (job % 3 == 0) {
+                EXPECT_EQ(seenAtTurn[job], job) << count << " job " << job;
+            }
+        }
+    }
+}
+
+TEST(FileWorkers, AJobAloneHasTheOthersGiveWayAndRedoneOneAtATime) {
+    constexpr int kJobs = 40;
+    constexpr int kAlone = 6;
+    std::mutex lock;
+    std::vector<int> attempts(kJobs, 0), committed(kJobs, 0);
+    std::atomic<int> running{0};
+    std::atomic<bool> aloneSeen{false};
+    std::atomic<int> mostAtOnceAfter{0};
+    std::vector<int> takenIn;
+    {
+        FileWorkers workers(4, nullptr);
+        for (int job = 0; job < kJobs; ++job) {
+            workers.Add({[&, job](std::size_t, JobTurn& turn) {
+                             const int now = ++running;
+                             if (aloneSeen && job != kAlone) {
+                                 int most = mostAtOnceAfter;
+                                 while (now > most &&
+                                        !mostAtOnceAfter.compare_exchange_weak(most, now)) {
+                                 }
+                             }
+                             {
+                                 std::lock_guard<std::mutex> guard(lock);
+                                 ++attempts[job];
+                             }
+                             Pause(job);
+                             bool ours = turn.Wait();
+                             if (ours && job == kAlone && !aloneSeen) {
+                                 ours = turn.BeAlone();
+                                 aloneSeen = true;
+                                 EXPECT_EQ(running, 1) << "every other job has given way";
+                             }
+                             if (ours) {
+                                 std::lock_guard<std::mutex> guard(lock);
+                                 ++committed[job];
+                             }
+                             --running;
+                         },
+                         [&, job] { takenIn.push_back(job); }});
+        }
+        workers.Finish();
+    }
+    ASSERT_EQ(takenIn.size(), std::size_t{kJobs});
+    for (int job = 0; job < kJobs; ++job) {
+        EXPECT_EQ(takenIn[job], job);
+        EXPECT_EQ(committed[job], 1) << "job " << job << " went through once";
+    }
+    EXPECT_TRUE(aloneSeen);
+    EXPECT_LE(mostAtOnceAfter, 1) << "one job at a time after the one alone";
+    int redone = 0;
+    for (int job = kAlone + 1; job < kJobs; ++job) redone += attempts[job] > 1 ? 1 : 0;
+    EXPECT_GE(redone, 1) << "the jobs in hand beside it gave way and were worked on again";
+}
