@@ -15,16 +15,27 @@ constexpr auto kEventsEvery = std::chrono::milliseconds(50);
 constexpr auto kEventsEveryWhileHanding = std::chrono::milliseconds(250);
 // Beyond this many, more workers only wait for the disk and hold more files open.
 constexpr std::size_t kMostWorkers = 64;
+// A worker takes as many consecutive jobs at once as take about this long, at most so many.
+constexpr std::chrono::steady_clock::duration kGroupWork = std::chrono::milliseconds(2);
+constexpr std::size_t kLargestGroup = 64;
+// Writing jobs shorter than this are mostly the system's work on the file system (create,
+// rename, close), which two workers only make wait for each other: one worker at a time then.
+constexpr std::chrono::steady_clock::duration kShortJob = std::chrono::microseconds(150);
 
 }  // namespace
 
 bool JobTurn::Wait() {
-    if (!workers_.Wait(seq_)) gaveWay_ = true;
+    if (!gaveWay_ && !workers_.Wait(seq_, false)) gaveWay_ = true;
+    return !gaveWay_;
+}
+
+bool JobTurn::WaitToShow() {
+    if (!gaveWay_ && !workers_.Wait(seq_, true)) gaveWay_ = true;
     return !gaveWay_;
 }
 
 bool JobTurn::BeAlone() {
-    if (!workers_.BeAlone(seq_)) gaveWay_ = true;
+    if (!gaveWay_ && !workers_.BeAlone(seq_)) gaveWay_ = true;
     return !gaveWay_;
 }
 
@@ -58,7 +69,6 @@ FileWorkers::FileWorkers(std::size_t count, std::function<void()> events)
         }
     }
     count_ = threads_.empty() ? 1 : threads_.size();
-    ahead_ = 2 * count_;
 }
 
 FileWorkers::~FileWorkers() {
@@ -71,8 +81,15 @@ FileWorkers::~FileWorkers() {
     for (std::thread& thread : threads_) thread.join();
 }
 
+std::size_t FileWorkers::GroupSize() const {
+    if (oneAtATime_ || aloneAsked_ || meanJob_.count() <= 0) return 1;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(kGroupWork / meanJob_), 1,
+                                   kLargestGroup);
+}
+
 FileWorkers::Entry* FileWorkers::NextJob() {
-    if ((oneAtATime_ || aloneAsked_) && inHand_ > 0) return nullptr;
+    const bool shortJobs = shortJobsAlone_ && meanJob_.count() > 0 && meanJob_ < kShortJob;
+    if ((oneAtATime_ || aloneAsked_ || shortJobs) && busy_ > 0) return nullptr;
     for (Entry& entry : entries_) {
         if (entry.state == State::Waiting) return &entry;
     }
@@ -81,32 +98,64 @@ FileWorkers::Entry* FileWorkers::NextJob() {
 
 void FileWorkers::WorkerLoop(std::size_t worker) {
     KeepEventsOffThisThread();
+    std::vector<Entry*> group;
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
-        Entry* entry = nullptr;
-        jobReady_.wait(lock, [&] { return ending_ || (entry = NextJob()) != nullptr; });
-        if (!entry) return;
-        entry->state = State::InHand;
-        ++inHand_;
-        lock.unlock();
-        // The entry stays where it is until it is taken in, which waits for State::Done.
-        JobTurn turn(*this, entry->seq);
-        entry->job.work(worker, turn);
-        lock.lock();
-        --inHand_;
-        entry->state = turn.gaveWay() ? State::Waiting : State::Done;
-        if (aloneAsked_ && alone_ == entry->seq) aloneAsked_ = false;
+        Entry* first = nullptr;
+        jobReady_.wait(lock, [&] { return ending_ || (first = NextJob()) != nullptr; });
+        if (!first) return;
+        // Jobs of a few microseconds are taken a group at a time, so that taking them costs
+        // less than doing them. The entries stay where they are until they are taken in.
+        group.clear();
+        const std::size_t most = GroupSize();
+        auto it = entries_.begin();
+        while (&*it != first) ++it;  // a deque is not one array: found by walking it
+        for (; it != entries_.end() && it->state == State::Waiting && group.size() < most; ++it) {
+            it->state = State::InHand;
+            group.push_back(&*it);
+        }
+        ++busy_;
+        bool givenBack = false;
+        for (Entry* entry : group) {
+            if (givenBack || (aloneAsked_ && alone_ != entry->seq)) {
+                entry->state = State::Waiting;  // another job must be alone: later
+                givenBack = true;
+                continue;
+            }
+            lock.unlock();
+            JobTurn turn(*this, entry->seq);
+            const auto start = std::chrono::steady_clock::now();
+            entry->job.work(worker, turn);
+            const auto took = std::chrono::steady_clock::now() - start;
+            lock.lock();
+            meanJob_ += (took - meanJob_) / 16;
+            givenBack = turn.gaveWay();
+            entry->state = givenBack ? State::Waiting : State::Done;
+            if (aloneAsked_ && alone_ == entry->seq) aloneAsked_ = false;
+            if (&entries_.front() == entry || givenBack) done_.notify_all();
+            turn_.notify_all();
+        }
+        --busy_;
         done_.notify_all();
         // A job given back, or one at a time: another worker may begin one now.
-        if (turn.gaveWay() || oneAtATime_) jobReady_.notify_all();
+        if (givenBack || oneAtATime_ || shortJobsAlone_) jobReady_.notify_all();
     }
 }
 
-bool FileWorkers::Wait(std::uint64_t seq) {
+bool FileWorkers::DoneBefore(std::uint64_t seq) const {
+    for (const Entry& entry : entries_) {
+        if (entry.seq >= seq) break;
+        if (entry.state != State::Done) return false;
+    }
+    return true;
+}
+
+bool FileWorkers::Wait(std::uint64_t seq, bool takenIn) {
     if (threads_.empty()) return true;
     std::unique_lock<std::mutex> lock(lock_);
-    turn_.wait(lock, [&] { return head_ == seq || (aloneAsked_ && alone_ != seq); });
-    return head_ == seq;
+    const auto ours = [&] { return takenIn ? head_ == seq : DoneBefore(seq); };
+    turn_.wait(lock, [&] { return ours() || (aloneAsked_ && alone_ != seq); });
+    return ours();
 }
 
 bool FileWorkers::BeAlone(std::uint64_t seq) {
@@ -114,13 +163,13 @@ bool FileWorkers::BeAlone(std::uint64_t seq) {
     std::unique_lock<std::mutex> lock(lock_);
     // Only at its turn: the jobs before it must not give way to it, or they would wait for it
     // and it for them.
-    turn_.wait(lock, [&] { return head_ == seq || (aloneAsked_ && alone_ != seq); });
-    if (head_ != seq) return false;
+    turn_.wait(lock, [&] { return DoneBefore(seq) || (aloneAsked_ && alone_ != seq); });
+    if (!DoneBefore(seq)) return false;
     aloneAsked_ = true;
     alone_ = seq;
     oneAtATime_ = true;
     turn_.notify_all();
-    done_.wait(lock, [&] { return inHand_ == 1; });
+    done_.wait(lock, [&] { return busy_ == 1; });
     return true;
 }
 
@@ -161,8 +210,10 @@ void FileWorkers::Add(Job job) {
     }
     std::unique_lock<std::mutex> lock(lock_);
     entries_.push_back(Entry{nextSeq_++, std::move(job)});
-    jobReady_.notify_one();
-    TakeInUntil(lock, ahead_ - 1, true);
+    if (busy_ < count_) jobReady_.notify_one();
+    // Two groups per worker ahead at most; once there, the caller waits until half are in.
+    const std::size_t ahead = 2 * count_ * GroupSize();
+    TakeInUntil(lock, entries_.size() >= ahead ? ahead / 2 : entries_.size(), true);
 }
 
 void FileWorkers::Finish() {

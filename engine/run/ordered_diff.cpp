@@ -41,7 +41,7 @@ void OrderedDiff::Keep(Kept kept) {
             kept_.push_back(std::move(kept));
             if (keptBytes_ <= kKept) return;
             // Too much to keep: at the file's turn everything before it has been shown.
-            if (turn_.Wait() && !leftOut_()) {
+            if (turn_.WaitToShow() && !leftOut_()) {
                 for (const Kept& earlier : kept_) Send(earlier);
                 state_ = State::Straight;
             } else {

@@ -5,6 +5,7 @@
 #include "run_state.h"
 
 struct Walk::PendingFile {
+    std::uint64_t order = 0;  // its place in the walk
     Text path;
     Text name;
     std::vector<NameCandidate>* candidates = nullptr;
@@ -33,6 +34,7 @@ Walk::Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOpti
     if (jobs == 0) jobs = FileWorkers::DefaultCount();
     if (settings_.chooser) jobs = 1;
     workers_ = std::make_unique<FileWorkers>(jobs, PumpEvents);
+    if (!settings_.dryRun) workers_->KeepShortJobsToOneWorker();
     for (std::size_t worker = 0; worker < workers_->count(); ++worker) {
         auto rewriter = options.Any() ? std::make_unique<FileRewriter>(rule_)
                                       : std::make_unique<FileRewriter>(pairs, mode);
@@ -80,15 +82,18 @@ void Walk::HandFile(const Text& path, const Text& name, std::vector<NameCandidat
                     const ChosenFile* expected) {
     runState.currentFile = path;
     ++runState.filesSeen;
-    auto file = std::make_shared<PendingFile>();
+    auto file = std::make_unique<PendingFile>();
     file->path = path;
     file->name = name;
     file->candidates = names_ ? candidates : nullptr;
     file->expected = expected;
-    workers_->Add({[this, file](std::size_t worker, JobTurn& turn) {
-                       Examine(*file, *rewriters_[worker], turn, true);
+    file->order = nextOrder_++;
+    std::shared_ptr<PendingFile> pending(std::move(file));
+    workers_->Add({[this, pending](std::size_t worker, JobTurn& turn) {
+                       Examine(*pending, *rewriters_[worker], turn, true);
+                       NoteTreated(*pending);
                    },
-                   [this, file] { TakeIn(*file); }});
+                   [this, pending] { TakeIn(*pending); }});
 }
 
 void Walk::Finish() {
@@ -124,14 +129,11 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     }
     file.outcome = PendingFile::Outcome::Read;
     // A file reached again (a link to one treated before it) is never written twice.
-    const std::function<bool()> gate = [&] {
-        return turn.Wait() && filesTreated_.count(file.identity) == 0;
-    };
+    const std::function<bool()> gate = [&] { return turn.Wait() && !ReachedAgain(file); };
     rewriter.SetCommitGate(&gate);
     if (settings_.diff) {
-        file.diff = std::make_unique<OrderedDiff>(settings_.diff, settings_.diffPlaces, turn, [&] {
-            return filesTreated_.count(file.identity) != 0;
-        });
+        file.diff = std::make_unique<OrderedDiff>(settings_.diff, settings_.diffPlaces, turn,
+                                                  [&] { return ReachedAgain(file); });
         rewriter.SetDiffOutput(&file.diff->lines(), file.diff->places());
         rewriter.SetDiffName(file.path);
     }
@@ -176,6 +178,27 @@ RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFil
     return result;
 }
 
+// A file treated (or reached again) keeps its identity, and a rewritten one that of its new
+// file, so that a link met later leads to neither as to an untreated file.
+void Walk::NoteTreated(const PendingFile& file) {
+    if (file.outcome != PendingFile::Outcome::Read) return;
+    std::lock_guard<std::mutex> guard(treatedLock_);
+    for (const FileIdentity& identity : {file.identity, file.result.nowInPlace}) {
+        if (!identity.valid) continue;
+        auto [at, added] = treatedFirstBy_.emplace(identity, file.order);
+        if (!added && file.order < at->second) at->second = file.order;
+    }
+}
+
+// Files may be done out of the walk's order; whether one is reached again is asked only
+// once every file before it is done, so the answer is the one a walk of one file at a time
+// gives.
+bool Walk::ReachedAgain(const PendingFile& file) {
+    std::lock_guard<std::mutex> guard(treatedLock_);
+    const auto at = treatedFirstBy_.find(file.identity);
+    return at != treatedFirstBy_.end() && at->second < file.order;
+}
+
 // On the walk's thread, in the order the files were handed over.
 void Walk::TakeIn(PendingFile& file) {
     const Text& path = file.path;
@@ -190,7 +213,7 @@ void Walk::TakeIn(PendingFile& file) {
             Report(path, FileProblem::RunInput);
             return;  // keeps its content and its name
         case PendingFile::Outcome::Read:
-            if (!filesTreated_.insert(file.identity).second) break;  // reached again
+            if (ReachedAgain(file)) break;
             if (file.diff) file.diff->Show();
             const RewriteResult& result = file.result;
             // A file to convert that was left is named like one holding a match.
@@ -229,8 +252,6 @@ void Walk::TakeIn(PendingFile& file) {
             if (result.replaced && undo_ && !result.backupKept) {
                 Report(path, FileProblem::NotBackedUp);
             }
-            // A link met later must not lead to the new file as to an untreated one.
-            if (result.nowInPlace.valid) filesTreated_.insert(result.nowInPlace);
             break;
     }
     if (file.candidates) file.candidates->push_back({file.name, false});

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -74,6 +77,8 @@ class Walk {
     void Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, bool mayRetry);
     RewriteResult Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source);
     void TakeIn(PendingFile& file);
+    void NoteTreated(const PendingFile& file);
+    bool ReachedAgain(const PendingFile& file);
     void Report(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
     void Tell(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
     void TellNameChange(const NameChange& change) const;
@@ -83,8 +88,11 @@ class Walk {
     std::vector<std::unique_ptr<FileRewriter>> rewriters_;  // one per worker
     std::unique_ptr<UndoRecord> undo_;
     std::unique_ptr<NameReplacer> names_;  // with names replaced too
-    // Changed only when a file is taken in; read by a worker at its turn, when nothing is.
-    std::set<FileIdentity> filesTreated_;
+    // The identities of the files treated, each with the first file in the walk's order that
+    // had it (the file itself, or the new file put in its place).
+    std::mutex treatedLock_;
+    std::map<FileIdentity, std::uint64_t> treatedFirstBy_;
+    std::uint64_t nextOrder_ = 0;
     FileIdentity runInput_;
     std::unique_ptr<FileWorkers> workers_;  // last: its threads end before the rest goes
 };

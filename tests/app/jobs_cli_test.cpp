@@ -92,6 +92,18 @@ void MakeTree(const TempTree& tree) {
     }
 }
 
+// Where two long outputs part, with a little of each from there (gtest's own diff of two
+// outputs of many MiB would take minutes).
+std::string Parting(const std::string& one, const std::string& other) {
+    if (one == other) return "";
+    std::size_t at = 0;
+    while (at < one.size() && at < other.size() && one[at] == other[at]) ++at;
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    return "byte " + std::to_string(at) + " of " + std::to_string(one.size()) + " and " +
+           std::to_string(other.size()) + ":\n<<<" + one.substr(from, 400) + "\n===\n" +
+           other.substr(from, 400) + ">>>";
+}
+
 struct Seen {
     int status = 0;
     std::string out, errors, record;
@@ -130,8 +142,8 @@ TEST(JobsCli, EveryOutputTheFilesAndTheUndoAreTheSameWithOneAndFourAtOnce) {
         const Seen one = RunWith("1", arguments);
         const Seen four = RunWith("4", arguments);
         EXPECT_EQ(one.status, four.status) << arguments;
-        EXPECT_EQ(one.out, four.out) << arguments;
-        EXPECT_EQ(one.errors, four.errors) << arguments;
+        EXPECT_EQ(Parting(one.out, four.out), "") << arguments;
+        EXPECT_EQ(Parting(one.errors, four.errors), "") << arguments;
         EXPECT_EQ(one.files, four.files) << arguments;
         EXPECT_EQ(one.record, four.record) << arguments;
         // The runs did something worth comparing: files replaced, one left and named.

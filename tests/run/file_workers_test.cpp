@@ -24,13 +24,24 @@ TEST(FileWorkers, JobsAreTakenInInOrderAndTheirTurnFollowsEveryEarlierOne) {
         constexpr int kJobs = 120;
         std::vector<int> takenIn;
         std::atomic<int> takenInCount{0};
-        std::vector<int> seenAtTurn(kJobs, -1);
+        std::vector<std::atomic<bool>> finished(kJobs);
+        std::vector<int> unfinishedAtTurn(kJobs, -1), takenInAtShow(kJobs, -1);
         {
             FileWorkers workers(count, nullptr);
             for (int job = 0; job < kJobs; ++job) {
                 workers.Add({[&, job](std::size_t, JobTurn& turn) {
                                  Pause(job);
-                                 if (job % 3 == 0 && turn.Wait()) seenAtTurn[job] = takenInCount;
+                                 if (job % 3 == 0 && turn.Wait()) {
+                                     // Its turn to write: every earlier job's work is done.
+                                     int unfinished = 0;
+                                     for (int j = 0; j < job; ++j)
+                                         unfinished += finished[j] ? 0 : 1;
+                                     unfinishedAtTurn[job] = unfinished;
+                                 }
+                                 if (job % 3 == 1 && turn.WaitToShow()) {
+                                     takenInAtShow[job] = takenInCount;
+                                 }
+                                 finished[job] = true;
                              },
                              [&, job] {
                                  takenIn.push_back(job);
@@ -43,7 +54,10 @@ TEST(FileWorkers, JobsAreTakenInInOrderAndTheirTurnFollowsEveryEarlierOne) {
         for (int job = 0; job < kJobs; ++job) {
             EXPECT_EQ(takenIn[job], job) << count;
             if (job % 3 == 0) {
-                EXPECT_EQ(seenAtTurn[job], job) << count << " job " << job;
+                EXPECT_EQ(unfinishedAtTurn[job], 0) << count << " job " << job;
+            }
+            if (job % 3 == 1) {
+                EXPECT_EQ(takenInAtShow[job], job) << count << " job " << job;
             }
         }
     }
@@ -73,7 +87,18 @@ TEST(FileWorkers, AJobAloneHasTheOthersGiveWayAndRedoneOneAtATime) {
                                  std::lock_guard<std::mutex> guard(lock);
                                  ++attempts[job];
                              }
-                             Pause(job);
+                             // Long enough that each worker takes one job at a time.
+                             std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                             if (job == kAlone && !aloneSeen) {
+                                 // The next job is in another worker's hands before it asks.
+                                 for (int i = 0; i < 2000; ++i) {
+                                     {
+                                         std::lock_guard<std::mutex> guard(lock);
+                                         if (attempts[kAlone + 1] > 0) break;
+                                     }
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                 }
+                             }
                              bool ours = turn.Wait();
                              if (ours && job == kAlone && !aloneSeen) {
                                  ours = turn.BeAlone();
