@@ -113,20 +113,32 @@ for round in $(seq "$rounds"); do
 done
 printf '%s\n' "${rows[@]}" | ratios "preview of 20,000 files: / -n" "<= 1.5"
 
-# Estimates: one file at a time costs C seconds of processor time; the copy floor of the same
-# files (one stream, the disk's part) takes F. With N cores the run takes about C / N, but never
-# less than F: the disk's limit.
-echo "== estimates from the processor time of -j 1 and the copy floor (seconds)"
+# Estimates for more cores, from what was measured here: T1 the time of -j 1, T2 that of the
+# default on these two cores, and C the processor time of -j 1. What did not halve from one
+# worker to two is taken as the part no worker shares (the walk's own thread, the writes put in
+# place in walk order, the disk): S = 2 T2 - T1, and T(N) = S + (T1 - S) / N. The disk becomes
+# the limit where T(N) stops falling: when (T1 - S) / N is small beside S.
+echo "== estimates for 8 and 16 cores (seconds, medians of $rounds rounds)"
 estimate() {  # label corpus arguments...
   local label=$1 corpus=$2
   shift 2
-  restore "$corpus"; local c; c=$(cpu "$cli" -j 1 "$@")
-  restore "$corpus"; local f; f=$(seconds "$floor" "$work/$corpus.run" '*.txt')
-  python3 -c "
-c, f = $c, $f
-row = ' '.join('%d cores %.2f' % (n, max(c / n, f)) for n in (1, 2, 8, 16))
-print('%-34s processor %.2f, copy floor %.2f: %s; the disk limits from %.0f cores' % ('$label', c, f, row, max(1, c / f)))
-"
+  local rows=()
+  for round in $(seq "$rounds"); do
+    restore "$corpus"; local one; one=$(seconds "$cli" -j 1 "$@")
+    restore "$corpus"; local two; two=$(seconds "$cli" "$@")
+    restore "$corpus"; local c; c=$(cpu "$cli" -j 1 "$@")
+    rows+=("$one $two $c")
+  done
+  printf '%s\n' "${rows[@]}" | python3 -c "
+import statistics, sys
+rows = [list(map(float, line.split())) for line in sys.stdin]
+t1, t2, c = (statistics.median(r[i] for r in rows) for i in range(3))
+s = min(max(2 * t2 - t1, 0.0), t1)
+p = t1 - s
+est = ' '.join('%d cores %.2f' % (n, s + p / n) for n in (8, 16))
+print('%-34s -j 1 %.2f (processor %.2f), 2 cores %.2f: not shared %.2f; %s; within 25%% of the unshared part from %d cores'
+      % (sys.argv[1], t1, c, t2, s, est, max(2, round(p / max(s, 1e-9) * 4))))
+" "$label"
 }
 estimate "2,000 x 256 KiB, (\\w+) needle" mid -e "$work/mid.run" '*.txt' '(\w+) needle' '$1 pin'
 estimate "2,000 x 256 KiB GBK, 旧(公司)" midgbk --text -e "$work/midgbk.run" '*.txt' '旧(公司)' '新$1'

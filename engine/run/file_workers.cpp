@@ -219,5 +219,5 @@ void FileWorkers::Add(Job job) {
 void FileWorkers::Finish() {
     if (threads_.empty()) return;
     std::unique_lock<std::mutex> lock(lock_);
-    TakeInUntil(lock, 0, false);
+    TakeInUntil(lock, 0, true);
 }

@@ -68,8 +68,8 @@ class FileWorkers {
     // are ahead (a group: one job, or as many short ones as take a few milliseconds). A job
     // handed over is in hand: it is worked on and taken in, also after a stop.
     void Add(Job job);
-    // Waits until every job handed over has been taken in (no events meanwhile: no further
-    // job is to be stopped).
+    // Waits until every job handed over has been taken in, handling the caller's events
+    // meanwhile (a stop ends a wait for a held file at once).
     void Finish();
     // The caller has just handled its events itself: the next call of events waits again.
     void NoteEventsHandled() { lastEvents_ = std::chrono::steady_clock::now(); }

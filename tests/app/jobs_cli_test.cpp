@@ -12,6 +12,10 @@
 #include "fixture.h"
 #include "platform.h"
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 namespace {
 
 const std::string kGbkOld = "\xBE\xC9\xB9\xAB\xCB\xBE";  // 旧公司 in GBK
@@ -90,6 +94,11 @@ void MakeTree(const TempTree& tree) {
         tree.File("sub/needle dir/n" + std::to_string(i) + ".txt",
                   std::string(40000, 'x') + "needle");
     }
+#if !defined(_WIN32)
+    // Files reached twice: a link met before its target, and one met after it.
+    EXPECT_EQ(symlink("sub/utf8.txt", tree.Path("link-to-utf8.txt").c_str()), 0);
+    EXPECT_EQ(symlink("../../f5.txt", tree.Path("sub/needle dir/link-to-f5.txt").c_str()), 0);
+#endif
 }
 
 // Where two long outputs part, with a little of each from there (gtest's own diff of two

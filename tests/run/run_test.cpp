@@ -167,8 +167,9 @@ TEST_F(Run, AStartDuringARunIsIgnoredAndKeepsItsCounts) {
     EXPECT_EQ(StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, recorder.Display()),
               RunOutcome::Finished);
     EXPECT_FALSE(IsRunUnderway());
-    EXPECT_EQ(nested,
-              (std::vector<RunOutcome>{RunOutcome::AlreadyRunning, RunOutcome::AlreadyRunning}));
+    // A pump at each folder's entry, and more while the last files are in hand.
+    ASSERT_GE(nested.size(), 2u);
+    for (const RunOutcome outcome : nested) EXPECT_EQ(outcome, RunOutcome::AlreadyRunning);
     EXPECT_EQ(FilesReplaced(), 2);
     EXPECT_EQ(tree.Read("a.txt"), "bar");
 }

@@ -93,13 +93,18 @@ TEST_F(Walker, FilesOfAFolderComeBeforeItsSubfoldersDepthFirst) {
     tree.File("s/b.txt", "2");
     tree.Folder("s/t");
     tree.File("s/t/c.txt", "3");
-    // Each pump happens at a folder entry: the current file then is the last one before it.
+    // A pump at each folder entry: the current file then is the last one before it. (More
+    // pumps may follow while the last files are in hand.)
     std::vector<std::string> atEntry;
     SetPumpHook([&] { atEntry.push_back(runState.currentFile); });
     runState.currentFile = "before";
     Walk(tree.Root() + "*.txt", "x", "y");
     const std::vector<std::string> expected = {"before", tree.Path("a.txt"), tree.Path("s/b.txt")};
-    EXPECT_EQ(atEntry, expected);
+    ASSERT_GE(atEntry.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(atEntry.begin(), atEntry.begin() + 3), expected);
+    for (std::size_t i = 3; i < atEntry.size(); ++i) {
+        EXPECT_EQ(atEntry[i], tree.Path("s/t/c.txt"));
+    }
     EXPECT_EQ(runState.currentFile, tree.Path("s/t/c.txt"));
 }
 
@@ -132,7 +137,7 @@ TEST_F(Walker, StopInASubfolderFinishesTheFolderInHandAndSkipsTheRest) {
     EXPECT_EQ(tree.Read("s/c.txt"), "foo");
     EXPECT_EQ(tree.Read("s/deeper/d.txt"), "foo");
     EXPECT_EQ(r.replaced, 2);
-    EXPECT_EQ(pumps, 2);
+    EXPECT_GE(pumps, 2);  // more while the files in hand finish
 }
 
 TEST_F(Walker, EmptyPatternMatchesNoFileButEntersEverySubfolder) {
