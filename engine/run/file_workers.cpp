@@ -24,19 +24,30 @@ constexpr std::chrono::steady_clock::duration kShortJob = std::chrono::microseco
 
 }  // namespace
 
-bool JobTurn::Wait() {
-    if (!gaveWay_ && !workers_.Wait(seq_, false)) gaveWay_ = true;
+bool JobTurn::Waited(bool ours) {
+    if (!ours) gaveWay_ = true;
     return !gaveWay_;
+}
+
+bool JobTurn::Wait() {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ours = gaveWay_ || workers_.Wait(seq_, false);
+    waited_ += std::chrono::steady_clock::now() - start;
+    return Waited(ours);
 }
 
 bool JobTurn::WaitToShow() {
-    if (!gaveWay_ && !workers_.Wait(seq_, true)) gaveWay_ = true;
-    return !gaveWay_;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ours = gaveWay_ || workers_.Wait(seq_, true);
+    waited_ += std::chrono::steady_clock::now() - start;
+    return Waited(ours);
 }
 
 bool JobTurn::BeAlone() {
-    if (!gaveWay_ && !workers_.BeAlone(seq_)) gaveWay_ = true;
-    return !gaveWay_;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ours = gaveWay_ || workers_.BeAlone(seq_);
+    waited_ += std::chrono::steady_clock::now() - start;
+    return Waited(ours);
 }
 
 std::size_t FileWorkers::DefaultCount() {
@@ -87,9 +98,13 @@ std::size_t FileWorkers::GroupSize() const {
                                    kLargestGroup);
 }
 
-FileWorkers::Entry* FileWorkers::NextJob() {
+bool FileWorkers::CanBegin() const {
     const bool shortJobs = shortJobsAlone_ && meanJob_.count() > 0 && meanJob_ < kShortJob;
-    if ((oneAtATime_ || aloneAsked_ || shortJobs) && busy_ > 0) return nullptr;
+    return !((oneAtATime_ || aloneAsked_ || shortJobs) && busy_ > 0);
+}
+
+FileWorkers::Entry* FileWorkers::NextJob() {
+    if (!CanBegin()) return nullptr;
     for (Entry& entry : entries_) {
         if (entry.state == State::Waiting) return &entry;
     }
@@ -128,17 +143,22 @@ void FileWorkers::WorkerLoop(std::size_t worker) {
             entry->job.work(worker, turn);
             const auto took = std::chrono::steady_clock::now() - start;
             lock.lock();
-            meanJob_ += (took - meanJob_) / 16;
+            // The job's own time: what it waited for its turn is the others'.
+            meanJob_ += (took - turn.waited() - meanJob_) / 16;
             givenBack = turn.gaveWay();
             entry->state = givenBack ? State::Waiting : State::Done;
             if (aloneAsked_ && alone_ == entry->seq) aloneAsked_ = false;
-            if (&entries_.front() == entry || givenBack) done_.notify_all();
+            if (givenBack) done_.notify_all();  // a job alone waits for the others to leave
             turn_.notify_all();
         }
         --busy_;
-        done_.notify_all();
-        // A job given back, or one at a time: another worker may begin one now.
-        if (givenBack || oneAtATime_ || shortJobsAlone_) jobReady_.notify_all();
+        done_.notify_all();  // the caller takes in a group at a time
+        // Given back, or one worker at a time: another worker may begin now.
+        if (givenBack) {
+            jobReady_.notify_all();
+        } else if (NextJob() != nullptr) {
+            jobReady_.notify_one();
+        }
     }
 }
 
@@ -210,7 +230,8 @@ void FileWorkers::Add(Job job) {
     }
     std::unique_lock<std::mutex> lock(lock_);
     entries_.push_back(Entry{nextSeq_++, std::move(job)});
-    if (busy_ < count_) jobReady_.notify_one();
+    // Only when a worker may begin it now: a worker woken for nothing costs two switches.
+    if (busy_ < count_ && CanBegin()) jobReady_.notify_one();
     // Two groups per worker ahead at most; once there, the caller waits until half are in.
     const std::size_t ahead = 2 * count_ * GroupSize();
     TakeInUntil(lock, entries_.size() >= ahead ? ahead / 2 : entries_.size(), true);

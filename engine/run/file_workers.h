@@ -37,13 +37,16 @@ class JobTurn {
     // False when this job is to give way itself, to another that asked first.
     bool BeAlone();
     bool gaveWay() const { return gaveWay_; }
+    std::chrono::steady_clock::duration waited() const { return waited_; }
 
   private:
+    bool Waited(bool ours);
     friend class FileWorkers;
     JobTurn(FileWorkers& workers, std::uint64_t sequence) : workers_(workers), seq_(sequence) {}
     FileWorkers& workers_;
     std::uint64_t seq_;
     bool gaveWay_ = false;
+    std::chrono::steady_clock::duration waited_{0};  // for its turn
 };
 
 class FileWorkers {
@@ -95,6 +98,8 @@ class FileWorkers {
     void WorkerLoop(std::size_t worker);
     // The first waiting job, when one may be begun now; null otherwise. Holds lock_.
     Entry* NextJob();
+    // Whether a worker may begin a job now (one at a time, or one alone). Holds lock_.
+    bool CanBegin() const;
     // How many consecutive jobs a worker takes at once. Holds lock_.
     std::size_t GroupSize() const;
     // Takes in the done jobs at the front; holds lock_ on entry and on return.

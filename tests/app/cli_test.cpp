@@ -353,7 +353,10 @@ TEST(Cli, WrongArgumentsExitWithStatusTwoAndTouchNothing) {
     const std::string folder = FolderArgument(tree);
     for (const std::string& arguments :
          {folder + " \"*.txt\" old", folder + " \"*.txt\" old new extra",
-          "--bogus " + folder + " \"*.txt\" old new"}) {
+          "--bogus " + folder + " \"*.txt\" old new",
+          // Files at once: 1 to 64, a number and nothing else.
+          "-j 0 " + folder + " \"*.txt\" old new", "-j 65 " + folder + " \"*.txt\" old new",
+          "--jobs 2x " + folder + " \"*.txt\" old new", std::string("-j")}) {
         EXPECT_EQ(RunCli(arguments).status, 2) << arguments;
     }
     EXPECT_EQ(tree.Read("a.txt"), "old");
