@@ -20,7 +20,7 @@ constexpr std::chrono::steady_clock::duration kGroupWork = std::chrono::millisec
 constexpr std::size_t kLargestGroup = 64;
 // Writing jobs shorter than this are mostly the system's work on the file system (create,
 // rename, close), which two workers only make wait for each other: one worker at a time then.
-constexpr std::chrono::steady_clock::duration kShortJob = std::chrono::microseconds(150);
+constexpr std::chrono::steady_clock::duration kShortJob = std::chrono::microseconds(500);
 
 }  // namespace
 
