@@ -58,51 +58,38 @@ print('%-34s %.3f s vs %.3f s: %.3fx (goal %s); per round %s' % (sys.argv[1],
 " "$1" "$2"
 }
 
-# Against -j 1: the default (every core) on the trees.
-compare_jobs() {  # label corpus goal arguments...
-  local label=$1 corpus=$2 goal=$3
-  shift 3
+# The default (every core) against a base: "one" (the same command with -j 1, one file at a
+# time) or "floor" (the copy floor of the same files).
+compare() {  # label corpus goal base arguments...
+  local label=$1 corpus=$2 goal=$3 base=$4
+  shift 4
+  base_run() {
+    if [ "$base" = floor ]; then "$floor" "$work/$corpus.run" '*.txt'; else "$cli" -j 1 "$@"; fi
+  }
   local rows=()
   for round in $(seq "$rounds"); do
-    local one all
+    local theirs ours
     if [ $((round % 2)) = 1 ]; then
-      restore "$corpus"; one=$(seconds "$cli" -j 1 "$@")
-      restore "$corpus"; all=$(seconds "$cli" "$@")
-    else
-      restore "$corpus"; all=$(seconds "$cli" "$@")
-      restore "$corpus"; one=$(seconds "$cli" -j 1 "$@")
-    fi
-    rows+=("$one $all")
-  done
-  printf '%s\n' "${rows[@]}" | ratios "$label: default / -j 1" "$goal"
-}
-
-# Against the copy floor of the same files.
-compare_floor() {  # label corpus goal arguments...
-  local label=$1 corpus=$2 goal=$3
-  shift 3
-  local rows=()
-  for round in $(seq "$rounds"); do
-    local ours copy
-    if [ $((round % 2)) = 1 ]; then
-      restore "$corpus"; copy=$(seconds "$floor" "$work/$corpus.run" '*.txt')
+      restore "$corpus"; theirs=$(seconds base_run "$@")
       restore "$corpus"; ours=$(seconds "$cli" "$@")
     else
       restore "$corpus"; ours=$(seconds "$cli" "$@")
-      restore "$corpus"; copy=$(seconds "$floor" "$work/$corpus.run" '*.txt')
+      restore "$corpus"; theirs=$(seconds base_run "$@")
     fi
-    rows+=("$copy $ours")
+    rows+=("$theirs $ours")
   done
-  printf '%s\n' "${rows[@]}" | ratios "$label: default / copy floor" "$goal"
+  local name="-j 1"
+  [ "$base" = floor ] && name="copy floor"
+  printf '%s\n' "${rows[@]}" | ratios "$label: default / $name" "$goal"
 }
 
 echo "== $(nproc) logical processors"
-compare_jobs "2,000 x 256 KiB, (\\w+) needle" mid "<= 0.6" -e "$work/mid.run" '*.txt' '(\w+) needle' '$1 pin'
-compare_jobs "2,000 x 256 KiB, -i needle" mid "<= 0.6" -i "$work/mid.run" '*.txt' needle pin
-compare_jobs "2,000 x 256 KiB GBK, 旧(公司)" midgbk "<= 0.6" --text -e "$work/midgbk.run" '*.txt' '旧(公司)' '新$1'
-compare_jobs "20,000 small files, needle" small "<= 1.0" "$work/small.run" '*.txt' needle pin
-compare_floor "dense 64 MiB, needle" dense "<= 1.3" "$work/dense.run" '*.txt' needle pin
-compare_floor "512 MiB, (\\w+) needle" words "<= 1.1" -e "$work/words.run" '*.txt' '(\w+) needle' '$1 pin'
+compare "2,000 x 256 KiB, (\\w+) needle" mid "<= 0.6" one -e "$work/mid.run" '*.txt' '(\w+) needle' '$1 pin'
+compare "2,000 x 256 KiB, -i needle" mid "<= 0.6" one -i "$work/mid.run" '*.txt' needle pin
+compare "2,000 x 256 KiB GBK, 旧(公司)" midgbk "<= 0.6" one --text -e "$work/midgbk.run" '*.txt' '旧(公司)' '新$1'
+compare "20,000 small files, needle" small "<= 1.0" one "$work/small.run" '*.txt' needle pin
+compare "dense 64 MiB, needle" dense "<= 1.3" floor "$work/dense.run" '*.txt' needle pin
+compare "512 MiB, (\\w+) needle" words "<= 1.1" floor -e "$work/words.run" '*.txt' '(\w+) needle' '$1 pin'
 
 # The preview of the 20,000 files against brennic-cli -n (both with every core).
 rows=()

@@ -24,30 +24,25 @@ constexpr std::chrono::steady_clock::duration kShortJob = std::chrono::microseco
 
 }  // namespace
 
-bool JobTurn::Waited(bool ours) {
-    if (!ours) gaveWay_ = true;
+template <typename Ask>
+bool JobTurn::Waited(Ask ask) {
+    if (gaveWay_) return false;  // once given way, never its turn in this attempt
+    const auto start = std::chrono::steady_clock::now();
+    if (!ask()) gaveWay_ = true;
+    waited_ += std::chrono::steady_clock::now() - start;
     return !gaveWay_;
 }
 
 bool JobTurn::Wait() {
-    const auto start = std::chrono::steady_clock::now();
-    const bool ours = gaveWay_ || workers_.Wait(seq_, false);
-    waited_ += std::chrono::steady_clock::now() - start;
-    return Waited(ours);
+    return Waited([this] { return workers_.Wait(seq_, false); });
 }
 
 bool JobTurn::WaitToShow() {
-    const auto start = std::chrono::steady_clock::now();
-    const bool ours = gaveWay_ || workers_.Wait(seq_, true);
-    waited_ += std::chrono::steady_clock::now() - start;
-    return Waited(ours);
+    return Waited([this] { return workers_.Wait(seq_, true); });
 }
 
 bool JobTurn::BeAlone() {
-    const auto start = std::chrono::steady_clock::now();
-    const bool ours = gaveWay_ || workers_.BeAlone(seq_);
-    waited_ += std::chrono::steady_clock::now() - start;
-    return Waited(ours);
+    return Waited([this] { return workers_.BeAlone(seq_); });
 }
 
 std::size_t FileWorkers::DefaultCount() {

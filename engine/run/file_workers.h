@@ -40,7 +40,9 @@ class JobTurn {
     std::chrono::steady_clock::duration waited() const { return waited_; }
 
   private:
-    bool Waited(bool ours);
+    // Asks the workers (ask answers true at its turn), counting the time it waits.
+    template <typename Ask>
+    bool Waited(Ask ask);
     friend class FileWorkers;
     JobTurn(FileWorkers& workers, std::uint64_t sequence) : workers_(workers), seq_(sequence) {}
     FileWorkers& workers_;
