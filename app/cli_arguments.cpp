@@ -310,24 +310,10 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
             } else if (argument == "--to-encoding") {
                 if (++i == argc) return Usage("--to-encoding takes an encoding");
                 const std::string name = argv[i];
-                const struct {
-                    const char* name;
-                    Encoding encoding;
-                } known[] = {{"utf-8", Encoding::Utf8},
-                             {"utf-8-bom", Encoding::Utf8Bom},
-                             {"gbk", Encoding::Ansi},
-                             {"utf-16le", Encoding::Utf16Le},
-                             {"utf-16be", Encoding::Utf16Be}};
-                inputs.convert = false;
-                for (const auto& k : known) {
-                    if (name == k.name) {
-                        inputs.convert = true;
-                        inputs.toEncoding = k.encoding;
-                    }
-                }
+                inputs.convert = EncodingFromLabel(name, inputs.toEncoding);
                 if (!inputs.convert) {
                     return Usage(("unknown encoding " + name +
-                                  " (utf-8, utf-8-bom, gbk, utf-16le, utf-16be)")
+                                  " (utf-8, utf-8-bom, gbk, gb18030, utf-16le, utf-16be)")
                                      .c_str());
                 }
             } else if (argument == "--names") {

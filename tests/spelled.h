@@ -17,6 +17,7 @@ inline std::string Spelled(Encoding encoding, const std::string& utf8) {
             text = utf8;
             break;
         case Encoding::Ansi:
+        case Encoding::Gb18030:  // with four bytes for what GBK lacks
             EXPECT_TRUE(SpellInAnsiCodePage(utf8, text));
             break;
         case Encoding::Utf16Le:

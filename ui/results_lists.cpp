@@ -69,6 +69,8 @@ std::wstring KindName(TextKind kind) {
         case TextKind::Ansi:
             return AnsiCodePageNumber() == 936 ? L"GBK"
                                                : L"ANSI " + std::to_wstring(AnsiCodePageNumber());
+        case TextKind::Gb18030:
+            return L"GB18030";
         case TextKind::Utf16Le:
             return L"UTF-16 LE";
         case TextKind::Utf16Be:

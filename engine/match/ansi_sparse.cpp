@@ -52,8 +52,9 @@ bool SpellInCodePage(const RequiredLiteral& literal, const std::uint16_t* table,
 }
 
 // Whether a byte of GBK text may belong to a character of set: a byte from 40 to 7E is an
-// ASCII character or the second byte of a pair.
+// ASCII character or the second byte of a pair, a digit may stand in a four-byte character.
 bool MayHoldByte(const CharacterSet& set, unsigned char byte) {
+    if (IsAnsiDigit(byte)) return set.ascii.test(byte) || set.beyondAscii;
     if (byte < 0x40) return set.ascii.test(byte);
     if (byte < 0x80) return set.ascii.test(byte) || set.beyondAscii;
     return set.beyondAscii;
@@ -117,12 +118,13 @@ std::size_t PatternReplacer::FindAnsiLiteral(std::size_t known, std::size_t from
 }
 
 // Where a match that holds the literal at place (or later) begins at the earliest, in bytes
-// (two at most per character), never before floor. Not yet at a character.
+// (kAnsiLongestCharacter at most per character), never before floor. Not yet at a character.
 std::size_t PatternReplacer::EarliestAnsiStart(std::size_t place, std::size_t floor) const {
     const RequiredLiteral& literal = *pattern_.requiredLiteral();
     std::size_t earliest = floor;
-    if (literal.mostBefore != kUnbounded && place - floor > 2 * literal.mostBefore) {
-        earliest = place - 2 * literal.mostBefore;
+    if (literal.mostBefore != kUnbounded &&
+        place - floor > kAnsiLongestCharacter * literal.mostBefore) {
+        earliest = place - kAnsiLongestCharacter * literal.mostBefore;
     }
     if (!literal.before.All()) {
         std::size_t back = place;
@@ -139,7 +141,7 @@ std::size_t PatternReplacer::EarliestAnsiStart(std::size_t place, std::size_t fl
 // for an assertion at its end; in bytes.
 std::size_t PatternReplacer::AnsiTail() const {
     const std::size_t most = pattern_.requiredLiteral()->mostAfter;
-    return 2 * (most == kUnbounded || most > 1024 ? 1024 : most + 2);
+    return kAnsiLongestCharacter * (most == kUnbounded || most > 1024 ? 1024 : most + 2);
 }
 
 // Finds the literal's next place in the undecoded bytes, drops the bytes before the text a
@@ -167,8 +169,8 @@ std::size_t PatternReplacer::SkipToCandidate(std::size_t& startByte) {
     if (start > known && start < rawUsed_ && raw_[start] == '\n' && raw_[start - 1] == '\r') {
         --start;  // never between CR and LF
     }
-    // Lookbehind, \b and ^ read characters before the start: two bytes each at most.
-    const std::size_t before = 2 * (context_ + 1);
+    // Lookbehind, \b and ^ read characters before the start: four bytes each at most.
+    const std::size_t before = kAnsiLongestCharacter * (context_ + 1);
     const std::size_t keep = start - known > before ? characterFrom(start - before) : known;
     if (keep > known) DropUndecodedTo(keep);
     startByte = start;
@@ -217,6 +219,7 @@ void PatternReplacer::DropUndecodedTo(std::size_t cut) {
     wideUnits_ = 0;
     blockAt_.clear();
     twoBytes_.clear();
+    fourBytes_.clear();
     decoded_ = cut;
     searchFrom_ = 0;
 }
@@ -229,7 +232,8 @@ std::size_t PatternReplacer::UnitOf(std::size_t rawIndex) const {
     std::size_t at = blockAt_[block];
     std::size_t unit = block << 6;
     while (at < rawIndex) {
-        at += 1 + ((twoBytes_[block] >> (unit & 63)) & 1);
+        at += 1 + ((twoBytes_[block] >> (unit & 63)) & 1) +
+              2 * ((fourBytes_[block] >> (unit & 63)) & 1);
         ++unit;
     }
     return unit;

@@ -12,17 +12,11 @@ PairsReplacer::PairsReplacer(const std::vector<TextPair>& pairs, std::size_t chu
       automaton_(pairs_),
       chunk_(chunk > 0 ? chunk : 1),
       boundary_(boundary),
-      findEndsInLeadByte_(pairs_.size(), 0),
+      findMayEndInside_(pairs_.size(), 0),
       out_(chunk_),
       pairPlaces_(pairs_.size(), 0) {
     for (std::size_t p = 0; p < pairs_.size(); ++p) {
-        const std::string& find = pairs_[p].find;
-        for (std::size_t i = 0; i < find.size();) {
-            const std::size_t length = AnsiCharacterLength(find, i);
-            findEndsInLeadByte_[p] =
-                length == 1 && IsAnsiLeadByte(static_cast<unsigned char>(find[i]));
-            i += length;
-        }
+        findMayEndInside_[p] = AnsiTextMayEndInside(pairs_[p].find);
     }
 }
 
@@ -41,9 +35,9 @@ void PairsReplacer::Start() {
 }
 
 char* PairsReplacer::ReadSpace() {
-    // Room for what a chunk may leave undecided: a match not yet complete, and the byte after
-    // it that tells whether its last character is whole.
-    if (!window_) window_.reset(new char[automaton_.longestFind() + 1 + chunk_]);
+    // Room for what a chunk may leave undecided: a match not yet complete, and the bytes after
+    // it that tell whether its last character is whole.
+    if (!window_) window_.reset(new char[automaton_.longestFind() + kAnsiLookAhead + chunk_]);
     return window_.get() + carried_;
 }
 
@@ -51,9 +45,11 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
     char* window = window_.get();
     const std::size_t length = carried_ + got;
     const std::string_view haystack(window, length);
-    // ANSI characters: a match is judged with the byte after it in view.
-    const std::size_t end =
-        boundary_ == MatchBoundary::AnsiCharacter && !last && length > 0 ? length - 1 : length;
+    // ANSI characters: a match is judged with the bytes after it in view.
+    std::size_t end = length;
+    if (boundary_ == MatchBoundary::AnsiCharacter && !last) {
+        end = length > kAnsiLookAhead ? length - kAnsiLookAhead : 0;
+    }
     std::size_t done = 0;   // bytes of the window dealt with
     std::size_t found = 0;  // past the last match found, replaced or left
     std::size_t undecided = end;
@@ -79,7 +75,7 @@ void PairsReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
     // What may still begin a match waits for the next chunk.
     const std::size_t settled = last ? length : std::max(found, undecided);
     if (boundary_ == MatchBoundary::AnsiCharacter && !last) {
-        // The next window begins with the carried bytes: at a character, or one byte into one.
+        // The next window begins with the carried bytes: at a character, or a few bytes into one.
         characterStart_ = AnsiCharacterStartFrom(haystack, characterStart_, settled) - settled;
         characterHint_ = characterStart_;
     }
@@ -134,17 +130,17 @@ bool PairsReplacer::FindNext(std::string_view window, std::size_t from, std::siz
 
 bool PairsReplacer::Whole(std::string_view window, std::size_t start, std::size_t pair) {
     if (boundary_ == MatchBoundary::EvenOffset) return (windowOffset_ + start) % 2 == 0;
-    if (start < characterStart_) return false;  // the second byte of the window's first pair
-    // After a byte that cannot lead a pair a character begins: the common case, at once.
-    if (start > characterStart_ && IsAnsiLeadByte(static_cast<unsigned char>(window[start - 1]))) {
+    if (start < characterStart_) return false;  // inside the window's first character
+    // After a byte that ends every character a character begins: the common case, at once.
+    if (start > characterStart_ &&
+        !EndsAnsiCharacter(static_cast<unsigned char>(window[start - 1]))) {
         const std::size_t known = characterHint_ <= start ? characterHint_ : characterStart_;
         const std::size_t next = AnsiCharacterStartFrom(window, known, start);
         characterHint_ = next;
-        if (next != start) return false;  // start is the second byte of a character
+        if (next != start) return false;  // start is inside a character
     }
-    // The match must also end where a character ends: a find text whose last byte is a lead
-    // byte standing alone would take the byte after the match as its second byte.
+    // The match must also end where a character ends: a find text with a lead byte standing
+    // alone near its end may take the bytes after the match into its last character.
     const std::size_t stop = start + pairs_[pair].find.size();
-    return !(findEndsInLeadByte_[pair] && stop < window.size() &&
-             IsAnsiTrailByte(static_cast<unsigned char>(window[stop])));
+    return !findMayEndInside_[pair] || AnsiCharacterEndsAt(window, start, stop);
 }

@@ -52,7 +52,7 @@ class PairsReplacer : public ChunkReplacer {
     const PairAutomaton automaton_;
     const std::size_t chunk_;
     const MatchBoundary boundary_;
-    std::vector<char> findEndsInLeadByte_;  // by pair: its last byte is a lead byte alone
+    std::vector<char> findMayEndInside_;  // by pair: a lead byte alone near its end
     GatheredOutput out_;
     std::unique_ptr<char[]> window_;  // carried bytes, then up to chunk_ new ones
     std::size_t carried_ = 0;

@@ -115,6 +115,7 @@ void PatternReplacer::Start() {
     wideUnits_ = 0;
     blockAt_.clear();
     twoBytes_.clear();
+    fourBytes_.clear();
     decoded_ = skip_;
     searchFrom_ = 0;
     retryNonEmpty_ = false;
@@ -356,6 +357,7 @@ void PatternReplacer::Trim() {
             const auto blocks = static_cast<std::ptrdiff_t>(keepUnit >> 6);
             blockAt_.erase(blockAt_.begin(), blockAt_.begin() + blocks);
             twoBytes_.erase(twoBytes_.begin(), twoBytes_.begin() + blocks);
+            fourBytes_.erase(fourBytes_.begin(), fourBytes_.begin() + blocks);
             for (std::uint32_t& at : blockAt_) at -= static_cast<std::uint32_t>(cut);
         }
     }

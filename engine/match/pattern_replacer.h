@@ -25,7 +25,8 @@ enum class TextUnits {
     Utf8,     // searched as it is
     Utf16Le,  // searched as UTF-16 units
     Utf16Be,  // swapped to UTF-16 units
-    Ansi,     // GBK: each character decoded to one UTF-16 unit through a table
+    Ansi,     // GBK: each character decoded to one UTF-16 unit through a table (GB18030's
+              // four-byte ones to one or two)
 };
 
 class PatternReplacer : public ChunkReplacer {
@@ -124,9 +125,11 @@ class PatternReplacer : public ChunkReplacer {
     std::size_t wideUnits_ = 0;
     std::size_t wideCapacity_ = 0;
     // ANSI: where each block of 64 units begins in raw_, and which of its units took two bytes
-    // (a bit each), so that a unit's byte offset costs no memory per unit.
+    // and which four (a bit each, a unit of four bytes in both), so that a unit's byte offset
+    // costs no memory per unit.
     std::vector<std::uint32_t> blockAt_;
     std::vector<std::uint64_t> twoBytes_;
+    std::vector<std::uint64_t> fourBytes_;
     std::size_t decoded_ = 0;         // raw_ bytes decoded into wide_
     std::uint16_t previousUnit_ = 0;  // UTF-16: the last unit decoded, as the file has it
     std::size_t searchFrom_ = 0;      // the unit where the search goes on

@@ -21,15 +21,9 @@ StreamReplacer::StreamReplacer(std::string_view find, std::string_view replaceme
       chunk_(chunk > 0 ? chunk : 1),
       boundary_(boundary),
       hold_(find_.empty()                              ? 0
-            : boundary == MatchBoundary::AnsiCharacter ? find_.size()
-                                                       : find_.size() - 1) {
-    // Whether the find text, walked as ANSI characters, ends in a lead byte standing alone.
-    for (std::size_t i = 0; i < find_.size();) {
-        const std::size_t length = AnsiCharacterLength(find_, i);
-        findEndsInLeadByte_ = length == 1 && IsAnsiLeadByte(static_cast<unsigned char>(find_[i]));
-        i += length;
-    }
-}
+            : boundary == MatchBoundary::AnsiCharacter ? find_.size() - 1 + kAnsiLookAhead
+                                                       : find_.size() - 1),
+      findMayEndInside_(AnsiTextMayEndInside(find_)) {}
 
 void StreamReplacer::Start() {
     RestartMatchCount();
@@ -54,11 +48,11 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     char* window = window_.get();
     const std::size_t length = carried_ + got;
     const std::string_view haystack(window, length);
-    // ANSI characters: a match is judged with the byte after it in view, so one ending at the
-    // window's edge waits for the next chunk (it is among the carried bytes).
+    // ANSI characters: a match is judged with the bytes after it in view, so one ending near
+    // the window's edge waits for the next chunk (it is among the carried bytes).
     const std::string_view searched =
-        boundary_ == MatchBoundary::AnsiCharacter && !last && length > 0
-            ? haystack.substr(0, length - 1)
+        boundary_ == MatchBoundary::AnsiCharacter && !last
+            ? haystack.substr(0, length > kAnsiLookAhead ? length - kAnsiLookAhead : 0)
             : haystack;
     // A replacement no longer than the find text is built in the window itself, behind the
     // search: it never overtakes bytes not yet searched, and the window goes out as it is.
@@ -101,7 +95,7 @@ void StreamReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) 
     std::size_t settled = length;
     if (!last) settled = length - (hold_ < length - done ? hold_ : length - done);
     if (boundary_ == MatchBoundary::AnsiCharacter && !last && !find_.empty()) {
-        // The next window begins with the carried bytes: at a character, or one byte into one.
+        // The next window begins with the carried bytes: at a character, or a few bytes into one.
         // Walked before the output below is built over the window's bytes.
         characterStart_ = WalkAnsiTo(haystack, settled) - settled;
     }
@@ -135,23 +129,20 @@ bool StreamReplacer::OnBoundary(std::string_view window, std::size_t at) {
         case MatchBoundary::AnsiCharacter:
             break;
     }
-    if (at < characterStart_) return false;  // the second byte of the window's first pair
-    // After a byte that cannot lead a pair a character begins: the common case, at once.
-    if (at > characterStart_ && IsAnsiLeadByte(static_cast<unsigned char>(window[at - 1]))) {
+    if (at < characterStart_) return false;  // inside the window's first character
+    // After a byte that ends every character a character begins: the common case, at once.
+    if (at > characterStart_ && !EndsAnsiCharacter(static_cast<unsigned char>(window[at - 1]))) {
         const std::size_t start = WalkAnsiTo(window, at);
-        if (start != at) {  // at is the second byte of a character
+        if (start != at) {  // at is inside a character
             characterStart_ = start;
             return false;
         }
     }
-    // The match must also end where a character ends: a find text whose last byte is a lead
-    // byte standing alone would take the byte after the match as its second byte.
+    // The match must also end where a character ends: a find text with a lead byte standing
+    // alone near its end may take the bytes after the match into its last character.
     characterStart_ = at;
     const std::size_t end = at + find_.size();
-    if (findEndsInLeadByte_ && end < window.size() &&
-        IsAnsiTrailByte(static_cast<unsigned char>(window[end]))) {
-        return false;
-    }
+    if (findMayEndInside_ && !AnsiCharacterEndsAt(window, at, end)) return false;
     characterStart_ = end;
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "byte_finder.h"
 #include "chunk_replacer.h"
+#include "text_encoding.h"
 
 // Where an occurrence may begin and end, so that a match never cuts a character of the file.
 enum class MatchBoundary {
@@ -53,11 +54,11 @@ class StreamReplacer : public ChunkReplacer {
   private:
     void Emit(const char* bytes, std::size_t length, ReplaceOutput& output);
     void Flush(ReplaceOutput& output);
-    // The common case at once, inline: in text, a match most often follows a byte that cannot
-    // lead a double-byte character, and the find text ends in a whole character.
+    // The common case at once, inline: in text, a match most often follows a byte that ends
+    // every character (ASCII other than a digit), and the find text ends in a whole character.
     bool StartsAndEndsWhole(std::string_view window, std::size_t at) {
-        if (boundary_ == MatchBoundary::AnsiCharacter && !findEndsInLeadByte_ &&
-            at > characterStart_ && static_cast<unsigned char>(window[at - 1]) < 0x81) {
+        if (boundary_ == MatchBoundary::AnsiCharacter && !findMayEndInside_ &&
+            at > characterStart_ && EndsAnsiCharacter(static_cast<unsigned char>(window[at - 1]))) {
             characterStart_ = at + find_.size();
             return true;
         }
@@ -71,10 +72,10 @@ class StreamReplacer : public ChunkReplacer {
     Finder finder_;
     const std::size_t chunk_;
     const MatchBoundary boundary_;
-    // Bytes that may begin a match not yet complete: find length - 1, and one more where a
-    // match is judged by the byte after it (whether its last character is whole).
+    // Bytes that may begin a match not yet complete: find length - 1, and kAnsiLookAhead more
+    // where a match is judged by the bytes after it (whether its last character is whole).
     const std::size_t hold_;
-    bool findEndsInLeadByte_ = false;
+    const bool findMayEndInside_;
     std::unique_ptr<char[]> window_;  // hold_ carried bytes, then up to chunk_ new ones
     std::unique_ptr<char[]> out_;
     std::size_t carried_ = 0;

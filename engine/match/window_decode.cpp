@@ -46,7 +46,8 @@ void PatternReplacer::ReserveWide(std::size_t more) {
     wideCapacity_ = capacity;
 }
 
-// ANSI text is decoded up to limit (a lead byte there waits for its trail byte), UTF-16 all.
+// ANSI text is decoded up to limit (a lead byte there waits for the bytes that tell its
+// character), UTF-16 all.
 void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
     ReserveWide(rawUsed_ - decoded_);  // at most one unit per byte
@@ -55,18 +56,25 @@ void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
     std::size_t i = decoded_;
     if (units_ == TextUnits::Ansi) {
         const bool atEnd = last && limit == rawUsed_;
-        while (i < limit) {
-            const unsigned char byte = raw[i];
-            // A lead byte at the window's end waits for its trail byte.
-            if (IsAnsiLeadByte(byte) && i + 1 == limit && !atEnd) break;
+        // One unit more, taking bytes bytes of the window from i.
+        const auto put = [&](std::uint16_t unit, std::size_t bytes) {
             if ((units & 63) == 0) {
                 blockAt_.push_back(static_cast<std::uint32_t>(i));
                 twoBytes_.push_back(0);
+                fourBytes_.push_back(0);
             }
+            const std::uint64_t bit = std::uint64_t{1} << (units & 63);
+            if (bytes >= 2) twoBytes_.back() |= bit;
+            if (bytes == 4) fourBytes_.back() |= bit;
+            wide[units++] = unit;
+            i += bytes;
+        };
+        while (i < limit) {
+            const unsigned char byte = raw[i];
             if (byte < 0x80) {  // most text: one byte, one unit
 #if defined(__SSE2__)
                 // Sixteen ASCII bytes at once, within one block of 64 units.
-                if (i + 16 <= limit && (units & 63) <= 48) {
+                if (i + 16 <= limit && (units & 63) <= 48 && (units & 63) != 0) {
                     const __m128i bytes =
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
                     if (_mm_movemask_epi8(bytes) == 0) {
@@ -81,20 +89,30 @@ void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
                     }
                 }
 #endif
-                wide[units++] = byte;
-                ++i;
+                put(byte, 1);
                 continue;
             }
-            std::uint16_t unit;
-            if (IsAnsiLeadByte(byte) && i + 1 < limit && IsAnsiTrailByte(raw[i + 1])) {
-                unit = ansiTable_[byte << 8 | raw[i + 1]];
-                twoBytes_.back() |= std::uint64_t{1} << (units & 63);
-                i += 2;
-            } else {
-                unit = ansiTable_[byte];
-                i += 1;
+            if (!IsAnsiLeadByte(byte)) {
+                put(ansiTable_[byte] == 0 ? kInvalidUnit : ansiTable_[byte], 1);
+                continue;
             }
-            wide[units++] = unit == 0 ? kInvalidUnit : unit;
+            // A lead byte near the window's end waits for the bytes that tell its character.
+            const std::size_t left = limit - i;
+            if (!atEnd && (left < 2 || (IsAnsiDigit(raw[i + 1]) && left < 4))) break;
+            if (left >= 2 && IsAnsiTrailByte(raw[i + 1])) {
+                const std::uint16_t unit = ansiTable_[byte << 8 | raw[i + 1]];
+                put(unit == 0 ? kInvalidUnit : unit, 2);
+            } else if (left >= 4 && IsGb18030FourByte(raw + i)) {
+                const char32_t c = DecodeGb18030FourByte(raw + i);
+                if (c >= 0x10000) {  // a surrogate pair, two bytes to each unit
+                    put(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)), 2);
+                    put(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)), 2);
+                } else {
+                    put(c == 0 ? kInvalidUnit : static_cast<std::uint16_t>(c), 4);
+                }
+            } else {
+                put(ansiTable_[byte] == 0 ? kInvalidUnit : ansiTable_[byte], 1);
+            }
         }
     } else {
         const bool bigEndian = units_ == TextUnits::Utf16Be;
@@ -125,6 +143,8 @@ std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
     }
     const std::size_t block = unit >> 6;
     if (block >= blockAt_.size()) return decoded_;  // the end, at a block's edge
-    const std::uint64_t before = twoBytes_[block] & ((std::uint64_t{1} << (unit & 63)) - 1);
-    return blockAt_[block] + (unit & 63) + BitsSet(before);
+    const std::uint64_t mask = (std::uint64_t{1} << (unit & 63)) - 1;
+    // A unit of two bytes has its bit in twoBytes_, one of four in both.
+    return blockAt_[block] + (unit & 63) + BitsSet(twoBytes_[block] & mask) +
+           2 * BitsSet(fourBytes_[block] & mask);
 }

@@ -40,7 +40,9 @@ Text NarrowFromUtf8(const char* utf8);
 Text Utf8FromNarrow(const Text& narrow);
 // A Unicode text (UTF-8) in the ANSI code page, as a file of that code page writes it, with no
 // best-fit substitutes: false when one of its characters has no spelling there (Korean in
-// GBK). Windows asks WideCharToMultiByte; POSIX takes code page 936 through iconv.
+// Big5). Windows asks WideCharToMultiByte; POSIX takes code page 936 through iconv. On code
+// page 936 a character GBK lacks (an emoji, 𠀀, Korean) gets GB18030's four-byte spelling,
+// as a Chinese system's GB18030 files hold it.
 bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi);
 // The first character of utf8 (its UTF-8 bytes) that the ANSI code page cannot spell, and
 // where it begins; empty when every character can be spelled.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform_internal.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -114,6 +115,25 @@ bool WriteWholeFile(const Text& path, std::string_view bytes) {
     TemporaryHandle temporary = CreateTemporaryFor(*source);
     if (!temporary || !WriteTemporary(*temporary, bytes)) return false;
     return SwapIntoPlace(*source, std::move(temporary), nullptr) == FileProblem::None;
+}
+
+bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
+    if (PlatformSpellAnsi(utf8, ansi)) return true;
+    if (AnsiCodePageNumber() != 936 || !IsValidUtf8(utf8)) return false;
+    // Character by character: GBK's own spelling where it has one, else four bytes.
+    std::string spelled, one;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = CharacterLength(utf8, at);
+        const std::string_view character = utf8.substr(at, length);
+        if (PlatformSpellAnsi(character, one)) {
+            spelled += one;
+        } else if (!AppendGb18030FourByte(CodePointOf(character), spelled)) {
+            return false;
+        }
+        at += length;
+    }
+    ansi = std::move(spelled);
+    return true;
 }
 
 UnspellableCharacter FirstUnspellableCharacter(std::string_view utf8) {

@@ -53,7 +53,7 @@ unsigned AnsiCodePageNumber() {
     return 936;
 }
 
-bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
+bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi) {
     ansi.clear();
     if (utf8.empty()) return true;
     // Plain CP936, no //TRANSLIT: a character it lacks is an error, never a look-alike.

@@ -101,7 +101,7 @@ Text NarrowFromUtf8(const char* utf8) {
     return narrow;
 }
 
-bool SpellInAnsiCodePage(std::string_view utf8, std::string& ansi) {
+bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi) {
     ansi.clear();
     if (utf8.empty()) return true;
     const int length = static_cast<int>(utf8.size());

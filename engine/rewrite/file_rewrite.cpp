@@ -132,8 +132,10 @@ TextKind FileRewriter::KindOf(SourceFile& source) {
             break;
     }
     WholeFileScan scan;
+    FourByteCheck fourBytes;
+    scan.fourBytes = &fourBytes;
     if (!ScanWholeFile(source, scan)) return TextKind::Unknown;
-    if (!scan.utf8.Valid()) return TextKind::Ansi;
+    if (!scan.utf8.Valid()) return fourBytes.Seen() ? TextKind::Gb18030 : TextKind::Ansi;
     return scan.utf8.Ascii() ? TextKind::Ascii : TextKind::Utf8;
 }
 
@@ -169,6 +171,7 @@ void FileRewriter::StartCounters(WholeFileScan& scan) {
 
 void FileRewriter::Feed(WholeFileScan& scan, std::string_view chunk, bool last) {
     scan.utf8.Feed(chunk);
+    if (scan.fourBytes) scan.fourBytes->Feed(chunk, last);
     NoOutput none;
     for (ChunkReplacer* counter : scan.counters) {
         if (!counter) continue;
@@ -251,6 +254,8 @@ Text EncodingName(Encoding encoding) {
             return "UTF-16 LE";
         case Encoding::Utf16Be:
             return "UTF-16 BE";
+        case Encoding::Gb18030:
+            return "GB18030";
     }
     return Text();
 }
@@ -271,7 +276,10 @@ Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
 }
 
 std::unique_ptr<Transcoder> FileRewriter::TranscoderFor(Encoding source) const {
-    if (!convert_ || source == target_ || MarkOf(head_) == FileMark::Binary) return nullptr;
+    // Every ANSI file reads as GB18030 already.
+    const bool same =
+        source == target_ || (source == Encoding::Ansi && target_ == Encoding::Gb18030);
+    if (!convert_ || same || MarkOf(head_) == FileMark::Binary) return nullptr;
     return std::make_unique<Transcoder>(source, target_, BomLength(MarkOf(head_)),
                                         AnsiCodePageTable());
 }
@@ -300,7 +308,9 @@ bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result,
         return false;
     }
     // ASCII is the same in UTF-8 and GBK: such a file has nothing to convert.
-    const auto eightBit = [](Encoding e) { return e == Encoding::Utf8 || e == Encoding::Ansi; };
+    const auto eightBit = [](Encoding e) {
+        return e == Encoding::Utf8 || e == Encoding::Ansi || e == Encoding::Gb18030;
+    };
     // And a file without a character has no encoding to change: it gets no BOM.
     converting = !(whole && transcoder.asciiOnly() && eightBit(transcoder.from()) &&
                    eightBit(transcoder.to())) &&

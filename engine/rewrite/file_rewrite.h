@@ -38,7 +38,8 @@ class TemporaryOutput;
 enum class MatchMode { AnsiBytes, Unicode };
 
 // How a file spells text, as a run reads it: for a list of what a dry run found.
-enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary };
+// Gb18030: ANSI text with a four-byte character (not GBK).
+enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary, Gb18030 };
 
 struct RewriteResult {
     FileProblem problem = FileProblem::None;
@@ -132,6 +133,7 @@ class FileRewriter {
     // how often each counter finds its text.
     struct WholeFileScan {
         Utf8Check utf8;
+        FourByteCheck* fourBytes = nullptr;  // asked for by KindOf only
         ChunkReplacer* counters[1] = {nullptr};
     };
 

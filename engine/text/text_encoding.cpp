@@ -222,9 +222,26 @@ bool SpellUtf16(std::string_view utf8, bool bigEndian, std::string& bytes) {
     return true;
 }
 
-// From target back to the last byte that cannot lead a pair (below 0x81, or 0xFF): from there
-// every byte can lead, and each one that does is followed by a byte that can trail it, so the
-// characters go in pairs and the parity of the distance tells.
+bool AnsiTextMayEndInside(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = AnsiCharacterLength(text, i);
+        if (length == 1 && IsAnsiLeadByte(static_cast<unsigned char>(text[i])) &&
+            i + kAnsiLookAhead >= text.size()) {
+            return true;
+        }
+        i += length;
+    }
+    return false;
+}
+
+bool AnsiCharacterEndsAt(std::string_view text, std::size_t start, std::size_t end) {
+    std::size_t at = start;
+    while (at < end) at += AnsiCharacterLength(text, at);
+    return at == end;
+}
+
+// From target back to the last byte that ends every character (a character begins after it),
+// then forward character by character.
 std::size_t AnsiCharacterStartFrom(std::string_view text, std::size_t knownStart,
                                    std::size_t target) {
     if (target <= knownStart) return knownStart;  // inside the character before it
@@ -232,10 +249,9 @@ std::size_t AnsiCharacterStartFrom(std::string_view text, std::size_t knownStart
 }
 
 std::size_t AnsiCharacterStartIn(std::string_view text, std::size_t runStart, std::size_t target) {
-    if ((target - runStart) % 2 == 0) return target;
-    // target is the second byte of a pair, unless its byte cannot trail one.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    return target < text.size() && IsAnsiTrailByte(bytes[target]) ? target + 1 : target;
+    std::size_t at = runStart;
+    while (at < target) at += AnsiCharacterLength(text, at);
+    return at;
 }
 
 std::size_t AnsiLeadRunStart(std::string_view text, std::size_t knownStart, std::size_t target) {
@@ -264,8 +280,67 @@ std::size_t AnsiLeadRunStart(std::string_view text, std::size_t knownStart, std:
         if ((word & kHighs) != kHighs || hasZeroByte(word ^ kHighs) || hasZeroByte(~word)) break;
         start -= 8;
     }
-    while (start > knownStart && IsAnsiLeadByte(bytes[start - 1])) --start;
+    // Lead and trail bytes, and the digits of four-byte characters.
+    while (start > knownStart && !EndsAnsiCharacter(bytes[start - 1])) --start;
     return start;
+}
+
+namespace {
+
+// A lead byte whose character the bytes after it, not yet in view, tell.
+bool Undecided(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    return IsAnsiLeadByte(byte(at)) &&
+           (at + 1 == text.size() || (IsAnsiDigit(byte(at + 1)) && at + 3 >= text.size()));
+}
+
+}  // namespace
+
+void FourByteCheck::Feed(std::string_view chunk, bool last) {
+    if (seen_) return;
+    std::size_t at = 0;
+    if (!carry_.empty()) {
+        // A longer chunk completes whatever the carried bytes begin with its first three.
+        const std::string joined = carry_ + std::string(chunk.substr(0, kAnsiLookAhead));
+        std::size_t p = 0;
+        while (p < carry_.size()) {
+            if (!last && Undecided(joined, p)) {
+                carry_ = joined.substr(p);  // the chunk was shorter than that
+                return;
+            }
+            const std::size_t length = AnsiCharacterLength(joined, p);
+            if (length == 4) {
+                seen_ = true;
+                return;
+            }
+            p += length;
+        }
+        at = p - carry_.size();
+        carry_.clear();
+    }
+    while (at < chunk.size()) {
+        if (!last && Undecided(chunk, at)) {
+            carry_.assign(chunk.substr(at));
+            return;
+        }
+        const std::size_t length = AnsiCharacterLength(chunk, at);
+        if (length == 4) {
+            seen_ = true;
+            return;
+        }
+        at += length;
+    }
+}
+
+char32_t CodePointOf(std::string_view character) {
+    if (character.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(character[0]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && k < character.size(); ++k) {
+        c = c << 6 | (static_cast<unsigned char>(character[k]) & 0x3F);
+    }
+    return c;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

@@ -48,6 +48,7 @@ std::string_view BomOf(Encoding encoding) {
             return "\xFE\xFF";
         case Encoding::Utf8:
         case Encoding::Ansi:
+        case Encoding::Gb18030:
             break;
     }
     return "";
@@ -55,7 +56,9 @@ std::string_view BomOf(Encoding encoding) {
 
 Transcoder::Transcoder(Encoding from, Encoding to, std::size_t skip, const std::uint16_t* ansiTable)
     : from_(from), to_(to), ansiTable_(ansiTable), skip_(skip) {
-    if (to_ == Encoding::Ansi && ansiTable_) reverse_ = ReverseOf(ansiTable_);
+    if ((to_ == Encoding::Ansi || to_ == Encoding::Gb18030) && ansiTable_) {
+        reverse_ = ReverseOf(ansiTable_);
+    }
 }
 
 bool Transcoder::Fail(Problem problem, char32_t c) {
@@ -65,6 +68,10 @@ bool Transcoder::Fail(Problem problem, char32_t c) {
 }
 
 namespace {
+
+bool IsAnsi(Encoding e) {
+    return e == Encoding::Ansi || e == Encoding::Gb18030;
+}
 
 // One character at bytes[at], moving at past it; kNone when the bytes end inside it (the
 // caller carries them to the next chunk). False: no character begins there.
@@ -105,15 +112,22 @@ inline bool DecodeCharacter(Encoding from, const std::uint16_t* ansiTable, std::
         ++at;
         return true;
     }
-    if (from == Encoding::Ansi) {
+    if (IsAnsi(from)) {
         if (!IsAnsiLeadByte(lead)) {  // 0x80 (the euro sign in code page 936) and 0xFF
             c = ansiTable[lead];
             ++at;
             return c != 0;
         }
-        if (left < 2) {
+        if (left < 2 || (IsAnsiDigit(byte(at + 1)) && left < 4)) {
             c = kNone;
             return !last;
+        }
+        if (IsAnsiDigit(byte(at + 1))) {  // GB18030's four bytes
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            if (!IsGb18030FourByte(p)) return false;
+            c = DecodeGb18030FourByte(p);
+            at += 4;
+            return c != 0;
         }
         c = ansiTable[lead << 8 | byte(at + 1)];
         at += 2;
@@ -179,10 +193,21 @@ std::size_t Transcoder::Encode(char32_t c, char* w) {
             }
             break;
         }
-        case Encoding::Ansi: {
+        case Encoding::Ansi:
+        case Encoding::Gb18030: {
             const std::uint16_t code = c < 0x80                  ? static_cast<std::uint16_t>(c)
                                        : c < 0x10000 && reverse_ ? reverse_[c]
                                                                  : 0;
+            if (code == 0 && c != 0 && to_ == Encoding::Gb18030) {
+                std::string four;
+                if (!AppendGb18030FourByte(c, four)) {
+                    Fail(Problem::Unwritable, c);
+                    return 0;
+                }
+                four.copy(w, 4);
+                length = 4;
+                break;
+            }
             if (code == 0 && c != 0) {
                 Fail(Problem::Unwritable, c);
                 return 0;
@@ -205,9 +230,10 @@ std::size_t Transcoder::Encode(char32_t c, char* w) {
     return length;
 }
 
-bool Transcoder::Take(char32_t c, char*& w) {
+bool Transcoder::Take(char32_t c, std::size_t read, char*& w) {
     const std::size_t length = Encode(c, w);
     if (length == 0) return false;
+    if (read == 4 && from_ == Encoding::Ansi) fourByteSeen_ = true;
     w += length;
     if (c == '\n') ++line_;
     if (c >= 0x80) asciiOnly_ = false;
@@ -255,12 +281,11 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
         }
         at += used - carry_.size();
         carry_.clear();
-        if (!Take(c, w)) return done(false);
+        if (!Take(c, used, w)) return done(false);
     }
     // ASCII goes through as it is between the encodings that spell it alike.
-    const bool eightBit =
-        from != Encoding::Utf16Le && from != Encoding::Utf16Be &&
-        (to_ == Encoding::Utf8 || to_ == Encoding::Utf8Bom || to_ == Encoding::Ansi);
+    const bool eightBit = from != Encoding::Utf16Le && from != Encoding::Utf16Be &&
+                          (to_ == Encoding::Utf8 || to_ == Encoding::Utf8Bom || IsAnsi(to_));
     while (at < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[at]);
         if (eightBit && lead < 0x80 && head_.size() >= kHeadCharacters) {
@@ -270,6 +295,7 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
             continue;
         }
         char32_t c = 0;
+        const std::size_t before = at;
         if (!DecodeCharacter(from, ansiTable_, bytes, at, last, c)) {
             return done(Fail(Problem::NotText));
         }
@@ -277,7 +303,7 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
             carry_.assign(bytes.substr(at));
             break;
         }
-        if (!Take(c, w)) return done(false);
+        if (!Take(c, at - before, w)) return done(false);
     }
     return done(true);
 }
@@ -304,22 +330,81 @@ std::string DeclaredEncoding(std::string_view head) {
     return std::string();
 }
 
-bool DeclaresEncoding(std::string_view name, Encoding encoding) {
-    const auto any = [&](std::initializer_list<std::string_view> names) {
-        for (const std::string_view known : names) {
-            if (name == known) return true;
+namespace {
+
+struct Label {
+    std::string_view label;
+    Encoding encoding;
+};
+
+// The names people and files give each encoding, lower case (the WHATWG Encoding Standard's
+// labels where it has them: gb2312, x-gbk and cp936 are GBK).
+constexpr Label kLabels[] = {
+    {"utf-8", Encoding::Utf8},
+    {"utf8", Encoding::Utf8},
+    {"unicode-1-1-utf-8", Encoding::Utf8},
+    {"cp65001", Encoding::Utf8},
+    {"utf-8-bom", Encoding::Utf8Bom},
+    {"utf8-bom", Encoding::Utf8Bom},
+    {"gbk", Encoding::Ansi},
+    {"gb2312", Encoding::Ansi},
+    {"cp936", Encoding::Ansi},
+    {"x-gbk", Encoding::Ansi},
+    {"windows-936", Encoding::Ansi},
+    {"ms936", Encoding::Ansi},
+    {"euc-cn", Encoding::Ansi},
+    {"chinese", Encoding::Ansi},
+    {"csgb2312", Encoding::Ansi},
+    {"gb_2312", Encoding::Ansi},
+    {"gb_2312-80", Encoding::Ansi},
+    {"gb18030", Encoding::Gb18030},
+    {"cp54936", Encoding::Gb18030},
+    {"windows-54936", Encoding::Gb18030},
+    {"utf-16le", Encoding::Utf16Le},
+    {"utf16le", Encoding::Utf16Le},
+    {"utf-16", Encoding::Utf16Le},
+    {"utf16", Encoding::Utf16Le},
+    {"unicode", Encoding::Utf16Le},
+    {"ucs-2", Encoding::Utf16Le},
+    {"utf-16be", Encoding::Utf16Be},
+    {"utf16be", Encoding::Utf16Be},
+    {"unicodefffe", Encoding::Utf16Be},
+};
+
+}  // namespace
+
+bool EncodingFromLabel(std::string_view label, Encoding& encoding) {
+    std::string lower;
+    for (const char c : label) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    while (!lower.empty() && lower.back() == ' ') lower.pop_back();
+    lower.erase(0, lower.find_first_not_of(' '));
+    for (const Label& known : kLabels) {
+        if (lower == known.label) {
+            encoding = known.encoding;
+            return true;
         }
-        return false;
-    };
+    }
+    return false;
+}
+
+bool DeclaresEncoding(std::string_view name, Encoding encoding) {
+    Encoding declared;
+    if (!EncodingFromLabel(name, declared)) return false;
+    const auto utf16 = [](Encoding e) { return e == Encoding::Utf16Le || e == Encoding::Utf16Be; };
+    const auto utf8 = [](Encoding e) { return e == Encoding::Utf8 || e == Encoding::Utf8Bom; };
     switch (encoding) {
         case Encoding::Utf8:
         case Encoding::Utf8Bom:
-            return any({"utf-8", "utf8"});
-        case Encoding::Ansi:
-            return any({"gbk", "gb2312", "gb18030", "cp936", "x-gbk", "windows-936", "euc-cn"});
+            return utf8(declared);
+        case Encoding::Ansi:  // GBK text is GB18030 text too
+            return declared == Encoding::Ansi || declared == Encoding::Gb18030;
+        case Encoding::Gb18030:
+            return declared == Encoding::Gb18030;
         case Encoding::Utf16Le:
         case Encoding::Utf16Be:
-            return any({"utf-16", "utf-16le", "utf-16be", "unicode", "ucs-2"});
+            return utf16(declared);
     }
     return false;
 }

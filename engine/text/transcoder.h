@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
-enum class Encoding { Utf8, Utf8Bom, Ansi, Utf16Le, Utf16Be };
+// Ansi: the ANSI code page, GBK on a Chinese system. Every ANSI file is read with GB18030's
+// four-byte characters too; written as Ansi a text keeps to GBK's own characters, written as
+// Gb18030 it may take four-byte ones.
+enum class Encoding { Utf8, Utf8Bom, Ansi, Utf16Le, Utf16Be, Gb18030 };
 
 class Transcoder {
   public:
@@ -37,14 +40,18 @@ class Transcoder {
     const std::string& head() const { return head_; }
     // Every character so far was ASCII, which several encodings spell alike.
     bool asciiOnly() const { return asciiOnly_; }
-    Encoding from() const { return from_; }
+    // The source's encoding: Gb18030 for an ANSI source that held a four-byte character.
+    Encoding from() const {
+        return from_ == Encoding::Ansi && fourByteSeen_ ? Encoding::Gb18030 : from_;
+    }
     Encoding to() const { return to_; }
 
   private:
     // Writes c at w, and reads it back: its length, 0 when it cannot be written.
     std::size_t Encode(char32_t c, char* w);
-    // One character decoded: written (w moves past it), counted, and kept for the head.
-    bool Take(char32_t c, char*& w);
+    // One character decoded from read bytes: written (w moves past it), counted, and kept for
+    // the head.
+    bool Take(char32_t c, std::size_t read, char*& w);
     bool Fail(Problem problem, char32_t c = 0);
 
     const Encoding from_, to_;
@@ -53,6 +60,7 @@ class Transcoder {
     std::size_t skip_;
     bool bomWritten_ = false;
     bool asciiOnly_ = true;
+    bool fourByteSeen_ = false;
     std::string carry_;  // the start of a character cut by the chunk's end
     Problem problem_ = Problem::None;
     std::uint64_t line_ = 1;
@@ -63,6 +71,9 @@ class Transcoder {
 // The encoding a text declares in its head (Transcoder::head): charset=NAME (a meta tag, an
 // HTTP header), encoding="NAME" (an XML declaration), @charset "NAME" (CSS); empty for none.
 std::string DeclaredEncoding(std::string_view head);
+// The encoding a name stands for, in any case: utf-8, utf8, utf-8-bom, gbk (gb2312, cp936),
+// gb18030 (cp54936), utf-16le (utf-16, unicode), utf-16be. False for a name not known.
+bool EncodingFromLabel(std::string_view label, Encoding& encoding);
 // Whether a declared name stands for encoding ("utf-8", "utf8"; "gbk", "gb2312", "cp936";
 // "utf-16", "utf-16le", "unicode").
 bool DeclaresEncoding(std::string_view name, Encoding encoding);

@@ -163,8 +163,9 @@ TEST(Cli, EveryKindOfFileIsMatchedAsItSpellsText) {
         {"text: GBK", true, "(" + kOldGbk + ")", kOld, kNew, "(" + kNewGbk + ")", 0, nullptr},
         {"text: GBK, 目 across 的可", true, kMostLikely, "\xE7\x9B\xAE", "\xE7\x9C\xBC",
          kMostLikely, 0, nullptr},
-        {"text: Korean cannot go into GBK", true, kOldGbk, kOld, "\xED\x95\x9C\xEA\xB5\xAD",
-         kOldGbk, 3, "cannot be written in GBK"},
+        // GBK has no Korean: a GBK file takes GB18030's four bytes, as a Chinese system writes.
+        {"text: Korean goes into GBK as GB18030", true, kOldGbk, kOld, "\xED\x95\x9C\xEA\xB5\xAD",
+         "\x83\x36\x84\x33\x82\x37\xF4\x30", 0, nullptr},
         {"text: binary is left alone", true, kBinary, kOld, kNew, kBinary, 0, nullptr},
         {"text: ASCII gets UTF-8", true, "old", "old", kNew, kNew, 0, nullptr},
         {"text: 说说 is GBK that reads as UTF-8", true, "\xCB\xB5\xCB\xB5", "\xE8\xAF\xB4",

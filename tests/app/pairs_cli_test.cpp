@@ -135,8 +135,8 @@ TEST(PairsCli, PairsFileInEachEncoding) {
     EXPECT_EQ(tree.Read("f.txt"), Printed("新公司"));
 }
 
-TEST(PairsCli, AFileThatCannotHoldAMatchedPairsReplacementIsLeftAndNamed) {
-    // GBK has no Korean: a GBK file is left only where that pair matched.
+TEST(PairsCli, AGbkFileTakesWhatGbkLacksInGb18030Spelling) {
+    // GBK has no Korean: a GBK file gets GB18030's four bytes for it, never "?".
     TempTree tree;
     tree.File("only-old.txt", FileBytes(Kind::Gbk, "旧的"));
     tree.File("company.txt", FileBytes(Kind::Gbk, "旧公司"));
@@ -145,12 +145,10 @@ TEST(PairsCli, AFileThatCannotHoldAMatchedPairsReplacementIsLeftAndNamed) {
     const Outcome o = RunCli(
         "--text " + FolderArgument(tree) + " \"*.txt\"" + Arguments({"旧", "新", "公司", "회사"}),
         &errors, true);
-    EXPECT_EQ(o.status, 3) << errors;
+    EXPECT_EQ(o.status, 0) << errors;
     EXPECT_EQ(tree.Read("only-old.txt"), FileBytes(Kind::Gbk, "新的"));
-    EXPECT_EQ(tree.Read("company.txt"), FileBytes(Kind::Gbk, "旧公司"));
+    EXPECT_EQ(tree.Read("company.txt"), "\xD0\xC2\x83\x36\xA2\x37\x83\x31\xE8\x37");
     EXPECT_EQ(tree.Read("utf8.txt"), "新회사");
-    EXPECT_NE(errors.find("company.txt"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("only-old.txt"), std::string::npos) << errors;
     EXPECT_EQ(tree.EntryCount(""), 3);
 }
 

@@ -100,7 +100,8 @@ TEST(PatternCli, FilesThatCannotBeDoneAreLeftAndNamed) {
     tree.File("gbk.txt", FileBytes(Kind::Gbk, "旧公司"));
     tree.File("utf8.txt", "旧公司 bbb");
     std::string errors;
-    // (a|aa)+$ backtracks without end on the long line; 한 has no GBK spelling.
+    // (a|aa)+$ backtracks without end on the long line; 한 has no GBK spelling, so the GBK
+    // file gets GB18030's.
     Outcome o = RunCli("-e " + FolderArgument(tree) + " \"*.txt\" " + Argument("(a|aa)+$|旧") +
                            " " + Argument("한"),
                        &errors, true);
@@ -109,11 +110,9 @@ TEST(PatternCli, FilesThatCannotBeDoneAreLeftAndNamed) {
     EXPECT_NE(errors.find("runaway.txt: the pattern takes too long in this file"),
               std::string::npos)
         << errors;
-    EXPECT_EQ(tree.Read("gbk.txt"), FileBytes(Kind::Gbk, "旧公司"));
-    EXPECT_NE(errors.find("gbk.txt: the replacement cannot be written in GBK"), std::string::npos)
-        << errors;
+    EXPECT_EQ(tree.Read("gbk.txt"), "\x83\x36\x84\x33\xB9\xAB\xCB\xBE");
     EXPECT_EQ(tree.Read("utf8.txt"), "한公司 bbb");
-    EXPECT_EQ(LastLine(o.out), Printed(BuildSummaryText(2, 1, 2)));
+    EXPECT_EQ(LastLine(o.out), Printed(BuildSummaryText(2, 2, 2)));
     EXPECT_EQ(tree.EntryCount(""), 3);
 }
 

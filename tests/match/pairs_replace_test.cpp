@@ -30,16 +30,6 @@ std::vector<bool> CharacterStarts(const std::string& text, MatchBoundary boundar
     return starts;
 }
 
-bool EndsInLoneLeadByte(const std::string& find) {
-    bool lone = false;
-    for (std::size_t i = 0; i < find.size();) {
-        const std::size_t length = AnsiCharacterLength(find, i);
-        lone = length == 1 && IsAnsiLeadByte(static_cast<unsigned char>(find[i]));
-        i += length;
-    }
-    return lone;
-}
-
 // The plain loop: at each place from the left, the pairs in their order.
 Expected Reference(const std::string& text, const std::vector<TextPair>& pairs,
                    MatchBoundary boundary) {
@@ -51,10 +41,8 @@ Expected Reference(const std::string& text, const std::vector<TextPair>& pairs,
             const std::string& find = pairs[p].find;
             if (find.empty() || text.compare(at, find.size(), find) != 0 || !starts[at]) continue;
             const std::size_t stop = at + find.size();
-            if (boundary == MatchBoundary::AnsiCharacter && EndsInLoneLeadByte(find) &&
-                stop < text.size() && IsAnsiTrailByte(static_cast<unsigned char>(text[stop]))) {
-                continue;
-            }
+            // ANSI: it would end inside a character.
+            if (boundary == MatchBoundary::AnsiCharacter && !starts[stop]) continue;
             expected.content += pairs[p].replacement;
             ++expected.places[p];
             at = stop;
@@ -70,7 +58,8 @@ TEST(PairsReplacer, EqualsThePlainLoopForEveryChunking) {
     auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     // Few letters, so that finds overlap, share prefixes and suffixes, and meet chunk edges;
     // D5 66 is one GBK character whose second byte is the letter f.
-    const std::string alphabet = "abf\xD5\x66\x81";
+    // GBK pairs, a trail byte in the ASCII range, and the digits of GB18030's four bytes.
+    const std::string alphabet = "abf\xD5\x66\x81\x36\x39";
     auto text = [&](std::size_t length) {
         std::string s;
         for (std::size_t i = 0; i < length; ++i) s += alphabet[below(alphabet.size())];
@@ -93,7 +82,9 @@ TEST(PairsReplacer, EqualsThePlainLoopForEveryChunking) {
         CollectingOutput output(input);
         Feed(replacer, input, output, [&] { return 1 + below(8); });
         const std::string got = replacer.places() > 0 ? output.result : input;
-        ASSERT_EQ(got, expected.content) << "trial " << trial;
+        ASSERT_EQ(got, expected.content)
+            << "trial " << trial << " input " << ::testing::PrintToString(input) << " boundary "
+            << static_cast<int>(boundary);
         for (std::size_t p = 0; p < pairs.size(); ++p) {
             ASSERT_EQ(replacer.placesOf(p), expected.places[p])
                 << "trial " << trial << " pair " << p;
@@ -119,6 +110,11 @@ TEST(PairsReplacer, KnownAnswers) {
          {{"f", "F"}, {"\xC4\xBF", "X"}},
          "\xD5\x66 f \xB5\xC4\xBF\xC9",
          "\xD5\x66 F \xB5\xC4\xBF\xC9"},
+        // 😀 in GB18030 is 94 39 FC 36: neither digit is one of its own.
+        {"GB18030 characters are never cut",
+         {{"6", "X"}, {"9", "Y"}, {"\xFC\x36", "Z"}},
+         "\x94\x39\xFC\x36 9 6",
+         "\x94\x39\xFC\x36 Y X"},
     };
     for (const Case& c : cases) {
         PairsReplacer replacer(c.pairs, 3, MatchBoundary::AnsiCharacter);

@@ -177,7 +177,16 @@ Result ReferenceFor(const Pattern& pattern, const std::string& replacement,
             byteOf.push_back(i);
             const std::size_t length = AnsiCharacterLength(input, i);
             std::uint16_t unit = raw[i];
-            if (raw[i] >= 0x80) {
+            if (length == 4) {  // GB18030's four bytes: beyond U+FFFF, a surrogate pair
+                const char32_t c = DecodeGb18030FourByte(raw + i);
+                if (c >= 0x10000) {
+                    units.push_back(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+                    byteOf.push_back(i + 2);
+                    unit = static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    unit = c == 0 ? 0xDBFF : static_cast<std::uint16_t>(c);
+                }
+            } else if (raw[i] >= 0x80) {
                 unit = length == 2 ? table[raw[i] << 8 | raw[i + 1]] : table[raw[i]];
                 if (unit == 0) unit = 0xDBFF;  // a lone surrogate: matches nothing
             }

@@ -145,6 +145,8 @@ TEST(StreamReplacer, MatchesOnlyWholeCharactersForEveryChunking) {
     const std::string mixed = "\xD5\x66\xC4\xBF\xB5\xC9\x41\x0A\xFF";
     const std::string chinese =
         "\xD5\xC4\xBF\xB5\xC9\xD5\xC4\xBF\xB5\xC9\xD5\xC4\xBF\xB5\xC9\x0A\xFF\x80";
+    // GB18030's four-byte characters (lead, digit, lead, digit) among digits and GBK pairs.
+    const std::string fourBytes = "\x94\x39\xFC\x36\x81\x30\x32\xD5\x66\x0A";
     const std::string* alphabet = &mixed;
     auto text = [&](std::size_t length) {
         std::string s;
@@ -154,7 +156,7 @@ TEST(StreamReplacer, MatchesOnlyWholeCharactersForEveryChunking) {
     for (const MatchBoundary boundary : {MatchBoundary::AnsiCharacter, MatchBoundary::EvenOffset}) {
         for (int trial = 0; trial < 20000; ++trial) {
             const std::size_t chunk = 1 + below(trial % 3 == 0 ? 4 : 40);
-            alphabet = trial % 4 == 0 ? &chinese : &mixed;
+            alphabet = trial % 4 == 0 ? &chinese : trial % 4 == 1 ? &fourBytes : &mixed;
             const std::string input = text(below(160));
             std::string find = text(1 + below(trial % 5 == 0 ? 12 : 3));
             // UTF-16 texts are whole code units.
@@ -174,6 +176,10 @@ TEST(StreamReplacer, MatchesOnlyWholeCharactersForEveryChunking) {
     }
 }
 
+// 中文😀测试 𠀀 as a Chinese system's GB18030 file holds it.
+constexpr const char* kGb18030 =
+    "\xD6\xD0\xCE\xC4\x94\x39\xFC\x36\xB2\xE2\xCA\xD4\x20\x95\x32\x82\x36";
+
 TEST(StreamReplacer, TheMeasuredGbkFaultsAreGone) {
     const auto gbk = [](const char* bytes) { return std::string(bytes); };
     struct Case {
@@ -187,12 +193,29 @@ TEST(StreamReplacer, TheMeasuredGbkFaultsAreGone) {
         {gbk("\xD5\x66\x66"), "f", "F", gbk("\xD5\x66\x46")},
         // 目 standing on its own is found.
         {gbk("\xC4\xBF\xB5\xC4"), gbk("\xC4\xBF"), gbk("\xD1\xDB"), gbk("\xD1\xDB\xB5\xC4")},
+        // 中文😀测试 𠀀 in GB18030: the digits inside 😀 (94 39 FC 36) and 𠀀 (95 32 82 36)
+        // are no digits, and no pair of bytes across their edges is a character.
+        {gbk(kGb18030), "6", "X", gbk(kGb18030)},
+        {gbk(kGb18030), "9", "X", gbk(kGb18030)},
+        {gbk(kGb18030), gbk("\x36\xB2\xE2"), "X", gbk(kGb18030)},
+        {gbk(kGb18030), gbk("\xFC\x36"), "X", gbk(kGb18030)},
+        {gbk(kGb18030), gbk("\x39\xFC"), "X", gbk(kGb18030)},
+        // A whole four-byte character, and a digit of its own after one, are found.
+        {gbk(kGb18030), gbk("\x94\x39\xFC\x36"), "X",
+         gbk("\xD6\xD0\xCE\xC4X\xB2\xE2\xCA\xD4\x20\x95\x32\x82\x36")},
+        {gbk("\x94\x39\xFC\x36\x36"), "6", "X", gbk("\x94\x39\xFC\x36X")},
+        // A lead byte alone at the find text's end does not take the digits after it.
+        {gbk("A\x94\x39\xFC\x36"), gbk("A\x94"), "X", gbk("A\x94\x39\xFC\x36")},
+        {gbk("A\x94\x39\xFC"), gbk("A\x94"), "X", gbk("X\x39\xFC")},
     };
     for (const Case& c : cases) {
-        StreamReplacer replacer(c.find, c.with, 4, MatchBoundary::AnsiCharacter);
-        CollectingOutput output(c.content);
-        Feed(replacer, c.content, output, [] { return 3; });
-        EXPECT_EQ(replacer.places() > 0 ? output.result : c.content, c.expected);
+        for (const std::size_t chunk : {1, 3, 4, 64}) {
+            StreamReplacer replacer(c.find, c.with, chunk, MatchBoundary::AnsiCharacter);
+            CollectingOutput output(c.content);
+            Feed(replacer, c.content, output, [chunk] { return chunk; });
+            EXPECT_EQ(replacer.places() > 0 ? output.result : c.content, c.expected)
+                << ::testing::PrintToString(c.find) << " chunk " << chunk;
+        }
     }
 }
 

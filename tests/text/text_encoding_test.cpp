@@ -173,9 +173,10 @@ TEST(TextEncoding, AUnicodeTextIsSpelledAsEachKindOfFileWritesIt) {
     EXPECT_EQ(bytes,
               "\xD5\x66"
               "f");
-    // Korean has no spelling in GBK, and no look-alike stands in for it.
-    EXPECT_FALSE(SpellInAnsiCodePage("\xED\x95\x9C\xEA\xB5\xAD", bytes));  // 한국
-    EXPECT_FALSE(SpellInAnsiCodePage("\xF0\x9F\x98\x80", bytes));          // an emoji
+    // Korean and emoji have no spelling in GBK: they get GB18030's four bytes, never "?".
+    ASSERT_TRUE(SpellInAnsiCodePage(u8"目한국😀", bytes));
+    EXPECT_EQ(bytes, "\xC4\xBF\x83\x36\x84\x33\x82\x37\xF4\x30\x94\x39\xFC\x36");
+    EXPECT_FALSE(SpellInAnsiCodePage("a\xED\xA0\x80", bytes));  // a surrogate is no text
 }
 
 }  // namespace
