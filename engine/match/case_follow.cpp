@@ -48,6 +48,11 @@ std::string MapCharacters(TextUnits units, std::string_view bytes, Map map) {
     if (units == TextUnits::Ansi) {
         for (std::size_t i = 0; i < out.size();) {
             const auto lead = static_cast<unsigned char>(out[i]);
+            const std::size_t length = AnsiCharacterLength(out, i);
+            if (length == 4) {  // GB18030's four bytes: kept as they are
+                i += 4;
+                continue;
+            }
             if (lead < 0x81 || lead == 0xFF || i + 1 >= out.size()) {
                 // 0x80 and 0xFF stand alone in code page 936 and are no letters.
                 if (lead < 0x80) out[i] = static_cast<char>(map(lead));

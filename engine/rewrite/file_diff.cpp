@@ -202,7 +202,9 @@ std::string FileDiff::Render(std::string_view line) const {
             for (std::size_t i = 0; i < size;) {
                 const std::size_t length = AnsiCharacterLength(line, i);
                 char32_t c = bytes[i];
-                if (length == 2) {
+                if (length == 4) {
+                    c = DecodeGb18030FourByte(bytes + i);
+                } else if (length == 2) {
                     c = table[bytes[i] << 8 | bytes[i + 1]];
                 } else if (bytes[i] >= 0x80) {
                     c = table[bytes[i]];

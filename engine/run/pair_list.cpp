@@ -36,8 +36,10 @@ bool Utf8FromAnsi(std::string_view bytes, std::string& out) {
         const std::size_t length = AnsiCharacterLength(bytes, i);
         const auto lead = static_cast<unsigned char>(bytes[i]);
         // ASCII stands for itself; the table holds the bytes above it.
-        std::uint16_t c = lead;
-        if (length == 2) {
+        char32_t c = lead;
+        if (length == 4) {
+            c = DecodeGb18030FourByte(reinterpret_cast<const unsigned char*>(bytes.data()) + i);
+        } else if (length == 2) {
             c = table[lead << 8 | static_cast<unsigned char>(bytes[i + 1])];
         } else if (lead >= 0x80) {
             c = table[lead];

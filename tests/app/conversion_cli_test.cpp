@@ -55,3 +55,33 @@ TEST(ConversionCli, TheRecipeForASiteAndItsUndo) {
     EXPECT_EQ(undone.status, 0) << errors;
     EXPECT_EQ(tree.Read("index.html"), page);
 }
+
+TEST(ConversionCli, Gb18030FilesAreNamedAndConvertedBothWays) {
+    // 中😀𠀀 in GB18030: converted to UTF-8 whole, and back; a GBK file is GB18030 already.
+    TempTree tree;
+    const std::string gb18030 = "\xD6\xD0\x94\x39\xFC\x36\x95\x32\x82\x36\n";
+    const std::string utf8 = u8"中😀𠀀\n";
+    tree.File("gb.txt", gb18030);
+    tree.File("gbk.txt", Gbk(u8"旧公司\n"));
+    std::string errors;
+    // Names in any case, with their aliases.
+    Outcome o = RunCli("--list --utf8 --to-encoding UTF8 " + FolderArgument(tree) + " \"*.txt\"",
+                       &errors, true);
+    EXPECT_EQ(o.status, 0) << errors;
+    EXPECT_TRUE(Holds(o.out, u8"converted\tGB18030 → UTF-8\t" + tree.Path("gb.txt") + "\n"))
+        << o.out;
+    EXPECT_TRUE(Holds(o.out, u8"converted\tGBK → UTF-8\t" + tree.Path("gbk.txt") + "\n")) << o.out;
+    EXPECT_EQ(tree.Read("gb.txt"), utf8);
+
+    o = RunCli("--list --utf8 --to-encoding cp54936 " + FolderArgument(tree) + " \"*.txt\"",
+               &errors, true);
+    EXPECT_EQ(o.status, 0) << errors;
+    EXPECT_EQ(tree.Read("gb.txt"), gb18030);
+    EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"旧公司\n"));
+    // GBK itself has no emoji: such a file is left and named.
+    tree.File("gb.txt", utf8);
+    o = RunCli("--to-encoding gb2312 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
+    EXPECT_EQ(o.status, 3) << errors;
+    EXPECT_TRUE(Holds(errors, u8"😀 (line 1) cannot be written in GBK")) << errors;
+    EXPECT_EQ(tree.Read("gb.txt"), utf8);
+}
