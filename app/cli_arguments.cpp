@@ -149,9 +149,12 @@ std::vector<Text> UnicodeArguments(int argc, char** argv) {
 }
 
 // -n, -q, -e, -i, -w, alone or together ("-ei"); anything else beginning with "-" is a text.
+// Short options, alone or together as people type them: -n, -nq, -j 4, -j4, -nj 4, -nj4.
+// Only -j takes a value, and it ends the group.
 bool IsShortOptions(const std::string& argument) {
     if (argument.size() < 2 || argument[0] != '-') return false;
     for (std::size_t i = 1; i < argument.size(); ++i) {
+        if (argument[i] == 'j') return true;  // what follows is its number
         if (std::strchr("nqeiw", argument[i]) == nullptr) return false;
     }
     return true;
@@ -166,6 +169,13 @@ bool ParseJobs(const char* text, std::size_t& jobs) {
     jobs = static_cast<std::size_t>(count);
     return true;
 }
+
+// What separates folders in a path: a name given by --names holds neither.
+#if defined(_WIN32)
+const char kNameSeparators[] = "/\\";
+#else
+const char kNameSeparators[] = "/";
+#endif
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "brennic-cli: %s\nTry 'brennic-cli --help'.\n", problem);
@@ -204,6 +214,11 @@ int PairsFromOperands(int argc, char** argv, const std::vector<int>& operands,
             const std::string problem =
                 "the find text in argument " + std::to_string(operands[i]) + " is empty";
             return Usage(problem.c_str());
+        }
+        // One empty FIND would walk the tree for nothing (and write back every file), unless
+        // the run converts: then it only converts.
+        if (unicode[find].empty() && !arguments.inputs.convert) {
+            return Usage("the find text is empty: there is nothing to replace");
         }
         arguments.shownPairs.push_back({unicode[find], unicode[replacement]});
         if (asText) {
@@ -270,18 +285,46 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     int pairsFile = 0;          // index into argv
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (!optionsEnded && (argument == "-j" || argument == "--jobs")) {
-            if (++i == argc || !ParseJobs(argv[i], inputs.jobs)) {
-                return Usage((argument + " takes a number of files at once, 1 to 64").c_str());
+        std::string argument = argv[i];
+        // --jobs=4 and --to-encoding=utf-8 as well as with a space.
+        std::string attached;
+        bool hasAttached = false;
+        if (!optionsEnded && argument.rfind("--", 0) == 0 &&
+            argument.find('=') != std::string::npos &&
+            (argument.rfind("--jobs=", 0) == 0 || argument.rfind("--to-encoding=", 0) == 0)) {
+            attached = argument.substr(argument.find('=') + 1);
+            argument.resize(argument.find('='));
+            hasAttached = true;
+        }
+        // The value of an option that takes one: attached, or the next argument.
+        const auto value = [&](std::string& out) {
+            if (hasAttached) {
+                out = attached;
+                return true;
+            }
+            if (++i == argc) return false;
+            out = argv[i];
+            return true;
+        };
+        if (!optionsEnded && argument == "--jobs") {
+            std::string count;
+            if (!value(count) || !ParseJobs(count.c_str(), inputs.jobs)) {
+                return Usage("--jobs takes a number of files at once, 1 to 64");
             }
         } else if (!optionsEnded && IsShortOptions(argument)) {
-            for (const char letter : argument.substr(1)) {
+            for (std::size_t k = 1; k < argument.size(); ++k) {
+                const char letter = argument[k];
                 if (letter == 'n') arguments.dryRun = true;
                 if (letter == 'q') arguments.quiet = true;
                 if (letter == 'e') inputs.options.regex = true;
                 if (letter == 'i') inputs.options.ignoreCase = true;
                 if (letter == 'w') inputs.options.wholeWords = true;
+                if (letter != 'j') continue;
+                std::string count = argument.substr(k + 1);
+                if ((count.empty() && !value(count)) || !ParseJobs(count.c_str(), inputs.jobs)) {
+                    return Usage("-j takes a number of files at once, 1 to 64");
+                }
+                break;
             }
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-' &&
                    argument[1] == '-') {
@@ -308,8 +351,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
             } else if (argument == "--word") {
                 inputs.options.wholeWords = true;
             } else if (argument == "--to-encoding") {
-                if (++i == argc) return Usage("--to-encoding takes an encoding");
-                const std::string name = argv[i];
+                std::string name;
+                if (!value(name)) return Usage("--to-encoding takes an encoding");
                 inputs.convert = EncodingFromLabel(name, inputs.toEncoding);
                 if (!inputs.convert) {
                     return Usage(("unknown encoding " + name +
@@ -396,6 +439,16 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                           ? PairsFromFile(unicode[static_cast<std::size_t>(pairsFile)], arguments)
                           : PairsFromOperands(argc, argv, operands, arguments);
     if (pairs >= 0) return pairs;
+    if (inputs.replaceNames) {
+        for (const TextPair& pair : arguments.shownPairs) {
+            if (pair.replacement.find_first_of(kNameSeparators) != Text::npos) {
+                return Usage(("--names: the replacement \"" +
+                              NarrowFromUtf8(pair.replacement.c_str()) +
+                              "\" holds a folder separator, which no name can hold")
+                                 .c_str());
+            }
+        }
+    }
     if (inputs.pairs.size() == 1) {  // the run of one pair, as it always was
         inputs.find = inputs.pairs[0].find;
         inputs.replacement = inputs.pairs[0].replacement;

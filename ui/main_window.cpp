@@ -265,12 +265,21 @@ RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left) {
     return display;
 }
 
+namespace {
+
+// The status line names a folder that is not there (a typo, a drive not mounted).
+void SayNoSuchFolder(const RunInputs& inputs) {
+    WriteControlUtf8(k搜索文件显示, TextJoin({u8"文件夹不存在：", inputs.folder}));
+    MessageBeep(MB_ICONWARNING);
+}
+
+}  // namespace
+
 void OnStartClicked() {
     StopPreview();                // a preview and a run never overlap
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
-    DropLastRunBackups();
     SetKeepBackups(true);
     std::vector<FileLeft> left;
     convertingNow = inputs.convert;
@@ -278,8 +287,13 @@ void OnStartClicked() {
     StartReplacement(inputs, DisplayNamingFilesLeft(left));
     SetFileReport(nullptr);
     SetNameObserver(nullptr);
-    NoteRunKeptBackupsIn(RunStartFolder(inputs));
-    if (!windowAlive) DropLastRunBackups();  // closed during the run
+    NoteRunEnded(RunStartFolder(inputs));
+    if (!windowAlive) {
+        DropLastRunBackups();  // closed during the run
+        return;
+    }
+    // Three zeros must not read as "nothing to replace" when there was no folder to look in.
+    if (!IsFolder(RunStartFolder(inputs))) SayNoSuchFolder(inputs);
 }
 
 void OnPreviewClicked() {
@@ -287,14 +301,17 @@ void OnPreviewClicked() {
     if (IsRunUnderway()) return;
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
+    if (!IsFolder(RunStartFolder(inputs))) {  // no list of nothing
+        SayNoSuchFolder(inputs);
+        return;
+    }
     convertingNow = inputs.convert;
     convertingTo = inputs.toEncoding;
     ResultsHost host;
     host.owner = mainWindow;
-    host.beforeRun = DropLastRunBackups;
     host.display = DisplayNamingFilesLeft;
     host.afterRun = [](const Text& runFolder) {
-        NoteRunKeptBackupsIn(runFolder);
+        NoteRunEnded(runFolder);
         if (!windowAlive) DropLastRunBackups();  // the main window closed during the run
     };
     OpenResultsWindow(inputs, std::move(host));

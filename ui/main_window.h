@@ -108,7 +108,8 @@ void OnExitClicked();
 void OnUndoClicked();
 // Before a run: drops the backups of the run before. After it: where this one kept its own.
 void DropLastRunBackups();
-void NoteRunKeptBackupsIn(const Text& runFolder);
+// After a run in runFolder: 撤  销 undoes it where it changed anything, else the run before.
+void NoteRunEnded(const Text& runFolder);
 
 // The created event, run once before the window is first shown (folder intake).
 void OnMainWindowCreated();

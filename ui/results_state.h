@@ -33,6 +33,9 @@ struct Results {
     bool syncingTicks = false;  // ticks set by the window itself, not by the user
     int sortColumn = -1;        // the upper list's order: by this column, or as found
     bool sortDescending = false;
+    // 替换选中的文件 has run: what the list shows is no longer what the files hold, so the
+    // button stays disabled until the next 预览.
+    bool spent = false;
     // Between the preview's thread and the window.
     std::thread worker;
     std::atomic<bool> filling{false};

@@ -62,6 +62,7 @@ void TickAll(bool tick) {
 }
 
 void ReplaceChosen() {
+    if (results.spent) return;  // a second click: the rows speak of the files before the first
     StopPreview();
     std::vector<ChosenFile> chosen;
     std::vector<int> chosenRows;
@@ -110,13 +111,14 @@ void ReplaceChosen() {
     const ResultsHost host = results.host;  // the window may close during the run
     const RunInputs inputs = results.inputs;
     const RunDisplay display = host.display ? host.display(left) : RunDisplay();
-    if (host.beforeRun) host.beforeRun();
     SetKeepBackups(true);
     ReplaceChosenFiles(inputs, chosen, display, names);
     SetFileReport(nullptr);
     SetNameObserver(nullptr);
     if (host.afterRun) host.afterRun(RunStartFolder(inputs));
     if (!IsWindow(results.window)) return;  // closed while it ran
+    results.spent = true;
+    EnableCommands();
     chosenRows.insert(chosenRows.end(), renameRows.begin(), renameRows.end());
     for (std::size_t i = 0; i < chosenRows.size(); ++i) {
         ResultRow& row = results.rows[static_cast<std::size_t>(chosenRows[i])];
@@ -292,6 +294,7 @@ void ShowTitle() {
 
 void EnableCommands() {
     EnableWindow(GetDlgItem(results.window, kStopPreview), results.filling);
+    EnableWindow(GetDlgItem(results.window, kReplaceChosen), !results.spent);
 }
 
 void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
@@ -307,6 +310,7 @@ void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
     results.ticked.clear();
     results.places = 0;
     results.shownRow = -1;
+    results.spent = false;
     // Centred in the work area, as large as its lists want and the screen allows.
     RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);

@@ -27,10 +27,9 @@ extern const wchar_t kReplaceChosenTitle[];
 
 // What the results window needs of the window that opens it, given when it opens, so that it
 // never calls back into that window by name: its owner, and the steps around
-// "替换选中的文件" (the owner's display, which names the files left in left, and its undo).
+// "替换选中的文件" (the owner's display, which names the files left in left, and its undo after).
 struct ResultsHost {
     HWND owner = nullptr;
-    std::function<void()> beforeRun;
     std::function<RunDisplay(std::vector<FileLeft>& left)> display;
     std::function<void(const Text& runFolder)> afterRun;
 };

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "platform.h"
 #include "problem_words.h"
+#include "run_state.h"
 #include "undo_record.h"
 
 namespace {
@@ -27,9 +28,15 @@ void DropLastRunBackups() {
     ShowUndoButtonState();
 }
 
-void NoteRunKeptBackupsIn(const Text& runFolder) {
-    lastRunFolder = runFolder;
-    lastRunKept = HasBackups(runFolder);
+void NoteRunEnded(const Text& runFolder) {
+    // A run that changed nothing (or was refused) keeps the undo of the run before it.
+    if (runState.undoRecordBegun) {
+        if (lastRunKept && lastRunFolder != runFolder) DiscardBackups(lastRunFolder);
+        lastRunFolder = runFolder;
+        lastRunKept = HasBackups(runFolder);
+    } else if (lastRunKept) {
+        lastRunKept = HasBackups(lastRunFolder);
+    }
     ShowUndoButtonState();
 }
 

@@ -34,6 +34,7 @@ void ResetRunState() {
     runState.pairPlaces.clear();
     runState.rulesLeft = RulesLeft();
     runState.filesSeen = 0;
+    runState.undoRecordBegun = false;
 }
 
 std::int64_t FilesMatched() {

@@ -33,6 +33,9 @@ struct RunState {
     Text currentFile;  // last file taken up by the walker, across runs; empty until then
     std::vector<std::int64_t> pairPlaces;  // places of each pair of the run (cleared by the reset)
     RulesLeft rulesLeft;  // folders and files the run's rules left out (cleared by the reset)
+    // The run began an undo record of its own in its start folder (cleared by the reset): the
+    // record of the run before it there is gone. A run that changed nothing begins none.
+    bool undoRecordBegun = false;
     // Files the walk took up, treated or not (cleared by the reset); read by a preview's window.
     std::atomic<std::int64_t> filesSeen{0};
 };

@@ -52,8 +52,7 @@ Walk::~Walk() {
 }
 
 void Walk::KeepBackupsIn(const Text& folder) {
-    // Only the last run is kept: the one before it is dropped as this one starts.
-    DiscardBackups(folder);
+    // The record of the run before is dropped at this run's first change (UndoRecord).
     undo_ = std::make_unique<UndoRecord>(folder);
     for (auto& rewriter : rewriters_) rewriter->SetUndoRecord(undo_.get());
 }

@@ -50,6 +50,8 @@ class Walk {
     // Keeps the old content of every rewritten file for undo in folder's undo folder, the
     // run before's backups dropped first.
     void KeepBackupsIn(const Text& folder);
+    // Whether the run began an undo record of its own (it changed something it keeps).
+    bool BeganUndoRecord() const { return undo_ && undo_->Started(); }
     // The run's own input file, never rewritten: reported as FileProblem::RunInput.
     void NoteRunInput(const Text& path);
     // Hands the file at path over. What it gives is counted in runState, reported and told

@@ -78,6 +78,7 @@ bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk)
     if (settings.keepBackups && !settings.dryRun) walk.KeepBackupsIn(folder);
     const bool entered = WalkFolder(folder, pattern, recurse, walk);
     walk.Finish();
+    runState.undoRecordBegun = walk.BeganUndoRecord();
     return entered;
 }
 
@@ -153,6 +154,7 @@ bool ReplaceInChosenFiles(const RunPlan& plan, const std::vector<ChosenFile>& fi
     }
     walk.Finish();
     if (!IsStopRequested()) walk.GiveChosenNames(names);
+    runState.undoRecordBegun = walk.BeganUndoRecord();
     return true;
 }
 

@@ -198,7 +198,8 @@ bool AddSourceBytes(SourceFile& source, std::uint64_t length, ContentChecksum& s
     return true;
 }
 
-UndoRecord::UndoRecord(const Text& runFolder) : folder_(UndoFolderOf(runFolder)) {}
+UndoRecord::UndoRecord(const Text& runFolder)
+    : runFolder_(runFolder), folder_(UndoFolderOf(runFolder)) {}
 
 Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uint64_t newSize,
                                std::uint64_t checksum) {
@@ -227,6 +228,9 @@ Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uin
 bool UndoRecord::OpenRecord() {
     if (record_) return true;
     if (recordFailed_) return false;
+    // Only the last run is kept: the one before it goes as this one has its first change to
+    // record, so a run that changes nothing leaves the undo of the run before as it was.
+    DiscardBackups(runFolder_);
     const Text recordPath = TextJoin({folder_, kRecordName});
     record_ = MakeHiddenFolder(folder_.substr(0, folder_.size() - 1)) && !PathExists(recordPath)
                   ? OpenAppendFile(recordPath)

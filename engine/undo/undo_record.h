@@ -61,9 +61,13 @@ class UndoRecord {
     void CommitRename();
 
     bool KeptAny() const { return kept_ > 0; }
+    // Whether this run began a record of its own (the record of the run before it is dropped
+    // then, and only then: a run that changes nothing keeps the undo of the run before).
+    bool Started() const { return record_ != nullptr; }
 
   private:
     bool OpenRecord();
+    const Text runFolder_;
     const Text folder_;  // the undo folder, ending in the separator
     AppendHandle record_;
     std::int64_t next_ = 0;

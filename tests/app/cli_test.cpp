@@ -293,6 +293,17 @@ TEST_F(Undo, ALaterRunNeverWalksTheBackupsAndOnlyTheLastRunIsKept) {
     EXPECT_EQ(tree.Read("s/b.txt"), "new new b") << "the first run is not undone";
 }
 
+TEST_F(Undo, ARunThatChangesNothingKeepsTheUndoOfTheRunBefore) {
+    ASSERT_EQ(RunWithBackup().status, 0) << errors;
+    // Nothing left to change, and a refused run: the first run's backups stay.
+    EXPECT_EQ(RunWithBackup().status, 0) << errors;
+    EXPECT_EQ(RunCli("--backup " + FolderArgument(tree) + " \"*.txt\" \"\" new", &errors).status,
+              2);
+    EXPECT_EQ(UndoRun().status, 0) << errors;
+    EXPECT_EQ(tree.Read("a.txt"), "old a");
+    EXPECT_EQ(tree.Read("s/b.txt"), "old old b");
+}
+
 TEST_F(Undo, ARunKilledBeforeItsRecordLeavesOnlyAFolderThatUndoClearsAway) {
     // The folder and an empty record are made before the first backup: a kill right there
     // leaves them and no old version.
@@ -357,10 +368,22 @@ TEST(Cli, WrongArgumentsExitWithStatusTwoAndTouchNothing) {
           "--bogus " + folder + " \"*.txt\" old new",
           // Files at once: 1 to 64, a number and nothing else.
           "-j 0 " + folder + " \"*.txt\" old new", "-j 65 " + folder + " \"*.txt\" old new",
-          "--jobs 2x " + folder + " \"*.txt\" old new", std::string("-j")}) {
+          "--jobs 2x " + folder + " \"*.txt\" old new", std::string("-j"),
+          "-nj0 " + folder + " \"*.txt\" old new", "--jobs= " + folder + " \"*.txt\" old new",
+          // Nothing to find: a walk for nothing that writes every file back.
+          folder + " \"*.txt\" \"\" new",
+          // A name cannot hold a folder separator.
+          "--names " + folder + " \"*.txt\" old " + Quote("x/y")}) {
         EXPECT_EQ(RunCli(arguments).status, 2) << arguments;
     }
     EXPECT_EQ(tree.Read("a.txt"), "old");
+    EXPECT_EQ(tree.EntryCount(""), 1);
+    // Options as people type them.
+    for (const char* options : {"-n -j8", "-nj 2", "-nj2", "-n --jobs=2", "-qn"}) {
+        const Outcome o = RunCli(std::string(options) + " " + folder + " \"*.txt\" old new");
+        EXPECT_EQ(o.status, 0) << options;
+    }
+    EXPECT_EQ(tree.Read("a.txt"), "old") << "each of them a dry run";
     // A FOLDER that is not there, or is a file, or is empty, is no run over nothing.
     for (const std::string& missing :
          {Quote(tree.Path("no-such-folder")), Quote(tree.Path("a.txt")), std::string("\"\"")}) {

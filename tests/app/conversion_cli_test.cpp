@@ -80,7 +80,7 @@ TEST(ConversionCli, Gb18030FilesAreNamedAndConvertedBothWays) {
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"旧公司\n"));
     // GBK itself has no emoji: such a file is left and named.
     tree.File("gb.txt", utf8);
-    o = RunCli("--to-encoding gb2312 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
+    o = RunCli("--utf8 --to-encoding gb2312 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
     EXPECT_EQ(o.status, 3) << errors;
     EXPECT_TRUE(Holds(errors, u8"😀 (line 1) cannot be written in GBK")) << errors;
     EXPECT_EQ(tree.Read("gb.txt"), utf8);

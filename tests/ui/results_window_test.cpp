@@ -91,6 +91,26 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     EXPECT_EQ(CellText(files, ItemNamed(L"sub\\le.txt"), 4), L"预览后已被修改，未替换");
     EXPECT_EQ(CellText(files, ItemNamed(L"utf8.txt"), 4), L"");
 
+    // The preview is spent: a second 替换选中的文件 (a click, or its command sent by the
+    // keyboard) asks nothing, changes nothing and keeps the undo of the first.
+    EXPECT_FALSE(IsWindowEnabled(ResultsControl(kReplaceChosen)));
+    {
+        SummaryBoxCloser again(Utf8FromWide(kReplaceChosenTitle));
+        SendMessageW(ResultsWindowHandle(), WM_COMMAND, MAKEWPARAM(kReplaceChosen, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(ResultsControl(kReplaceChosen)));
+        Pump(100);
+        EXPECT_TRUE(again.Texts().empty());
+    }
+    EXPECT_EQ(CellText(files, ItemNamed(L"gbk.txt"), 4), L"已替换");
+    EXPECT_EQ(tree.Read("gbk.txt"), gbkAfter);
+    // A run from 开始替换 that finds nothing to change keeps it too.
+    WriteControlUtf8(kTbt1, u8"不在任何文件里");
+    {
+        SummaryBoxCloser none;
+        Click(kTb1);  // the results window may stand over the button
+        EXPECT_EQ(none.Texts(), std::vector<std::string>{BuildSummaryText(0, 0, 0)});
+    }
+
     // 撤  销 takes back exactly what was replaced.
     SummaryBoxCloser undone(u8"撤销完毕!");
     ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
@@ -106,7 +126,9 @@ TEST_F(Results, FilesARunWouldLeaveAreRowsUntickedWithTheirReason) {
     ASSERT_TRUE(SpellInAnsiCodePage(u8"旧公司", gbk));
     tree.File("gbk.txt", gbk);
     tree.File("binary.dat", std::string("\0\1", 2) + gbk);
-    // Text mode: Korean cannot be written in the GBK file.
+    tree.File("gb18030.txt", "\x94\x39\xFC\x36" + gbk);  // 😀旧公司
+    // Text mode: GBK has no Korean, and a GBK file takes GB18030's four bytes for it, so no
+    // file is left; a file that holds a four-byte character already is GB18030.
     WriteControlUtf8(kTbp, tree.Root());
     WriteControlUtf8(kTbf, "*.*");
     WriteControlUtf8(kTbt1, u8"旧公司");
@@ -115,9 +137,11 @@ TEST_F(Results, FilesARunWouldLeaveAreRowsUntickedWithTheirReason) {
     ClickWithMouse(kPreview);
     ASSERT_TRUE(WaitUntilFilled());
     HWND files = ResultsControl(kResultsFiles);
-    ASSERT_EQ(ListView_GetItemCount(files), 1);
-    EXPECT_FALSE(IsTickedRow(0));
-    EXPECT_EQ(CellText(files, 0, 4), L"替换内容无法用此文件的编码表示");
+    ASSERT_EQ(ListView_GetItemCount(files), 2);
+    EXPECT_TRUE(IsTickedRow(ItemNamed(L"gbk.txt")));
+    EXPECT_EQ(CellText(files, ItemNamed(L"gbk.txt"), 2), L"GBK");
+    EXPECT_EQ(CellText(files, ItemNamed(L"gbk.txt"), 4), L"");
+    EXPECT_EQ(CellText(files, ItemNamed(L"gb18030.txt"), 2), L"GB18030");
     DestroyWindow(ResultsWindowHandle());
 
     // The default mode finds the bytes in a binary file too: its row starts unticked.

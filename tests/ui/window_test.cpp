@@ -1,5 +1,6 @@
 // The real main window under Wine: layout control by control, keyboard, the commands, and
 // whole runs started from the start button with the summary box read and closed.
+#include "results_window.h"
 #include "window_fixture.h"
 
 namespace {
@@ -198,6 +199,24 @@ TEST_F(Window, ARunFromTheStartButtonRewritesTheTreeAndShowsTheCounts) {
     EXPECT_EQ(tree.Read("s/b.txt"), "bar");
     EXPECT_EQ(tree.Read("s/c.htm"), "foo");
     EXPECT_FALSE(KillTimer(window, k时钟)) << "the timer is stopped after the run";
+}
+
+TEST_F(Window, AFolderThatIsNotThereIsNamedInTheStatusLine) {
+    TempTree tree;
+    const Text missing = tree.Path("no-such-folder");
+    SetUpRun(tree);
+    WriteControlUtf8(kTbp, missing);
+    {
+        SummaryBoxCloser boxes;  // the three counts as always, zeros
+        ClickWithMouse(kTb1);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{BuildSummaryText(0, 0, 0)});
+    }
+    EXPECT_EQ(ReadControlUtf8(k搜索文件显示), TextJoin({u8"文件夹不存在：", missing}));
+    // 预览 says the same and opens no empty list.
+    WriteControlUtf8(k搜索文件显示, "");
+    ClickWithMouse(kPreview);
+    EXPECT_EQ(ResultsWindowHandle(), nullptr);
+    EXPECT_EQ(ReadControlUtf8(k搜索文件显示), TextJoin({u8"文件夹不存在：", missing}));
 }
 
 TEST_F(Window, TheSummaryBoxNamesEachFileLeftWithItsReason) {
