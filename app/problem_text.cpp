@@ -47,6 +47,11 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             return "holds bytes that are not text of its encoding";
         case FileProblem::UnwritableInNewEncoding:
             return "holds a character the new encoding cannot write";
+        case FileProblem::FolderUnlisted:
+            return "cannot list this folder";
+        case FileProblem::BrokenLink:
+            incomplete = false;
+            return "a link that leads to no file";
         case FileProblem::NotBackedUp:
             incomplete = false;
             return "rewritten, but undo will not cover it (no room left for its old version, or "
@@ -88,6 +93,12 @@ Text FailureText(const FileFailure& failure) {
             return TextJoin({"could not be put back: ", reason});
         case FileStep::Rename:
             return TextJoin({"could not be renamed: ", reason});
+        case FileStep::ListFolder:
+            return TextJoin({"cannot list this folder: ", reason});
+        case FileStep::FollowLink:
+            return TextJoin({"a link that leads to no file: ", reason});
+        case FileStep::WriteRecord:
+            return TextJoin({"the undo record cannot be written: ", reason});
     }
     return Text();
 }
@@ -118,6 +129,9 @@ Text LeftReason(FileProblem problem, const FileFailure& failure, bool& incomplet
         return TextJoin({detail[0], " (line ", detail[1], ") cannot be written in ", detail[2]});
     }
     if (failure.step == FileStep::None) return Text(words);
+    if (problem == FileProblem::NotBackedUp) {
+        return TextJoin({"rewritten, but undo will not cover it: ", FailureText(failure)});
+    }
     // In use: the state says what to do (close the other program); the system says why.
     if (problem == FileProblem::InUse) return TextJoin({words, ": ", SystemReason(failure.code)});
     return FailureText(failure);

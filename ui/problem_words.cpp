@@ -41,6 +41,10 @@ std::wstring ProblemReason(FileProblem problem) {
             return L"含有不属于其编码的字节";
         case FileProblem::UnwritableInNewEncoding:
             return L"含有新编码无法表示的字符";
+        case FileProblem::FolderUnlisted:
+            return L"无法列出此文件夹";
+        case FileProblem::BrokenLink:
+            return L"链接不指向任何文件";
     }
     return L"";
 }
@@ -75,6 +79,12 @@ std::wstring FailureWords(const FileFailure& failure) {
             return L"无法恢复：" + reason;
         case FileStep::Rename:
             return L"无法改名：" + reason;
+        case FileStep::ListFolder:
+            return L"无法列出此文件夹：" + reason;
+        case FileStep::FollowLink:
+            return L"链接不指向任何文件：" + reason;
+        case FileStep::WriteRecord:
+            return L"无法写入撤销记录：" + reason;
     }
     return L"";
 }
@@ -98,6 +108,8 @@ std::wstring LeftReason(FileProblem problem, const FileFailure& failure) {
     if (problem == FileProblem::InUse) {
         return ProblemReason(problem) + L"：" + WideFromUtf8(SystemReason(failure.code));
     }
+    if (problem == FileProblem::NotBackedUp)
+        return ProblemReason(problem) + L"：" + FailureWords(failure);
     return FailureWords(failure);
 }
 

@@ -68,13 +68,27 @@ SourceHandle OpenSource(const Text& path, FileProblem& problem) {
     source->target = path;
     if (!source->file.valid() && errno == ELOOP) {  // a symbolic link: rewrite its target
         source->file.Reset(::open(path.c_str(), kFlags));
+        if (!source->file.valid() && (errno == ENOENT || errno == ELOOP)) {
+            // A link to nothing, or one of a loop of links: named with the system's words.
+            problem = FileProblem::BrokenLink;
+            NoteFileFailure(FileStep::FollowLink, static_cast<std::uint32_t>(errno));
+            return nullptr;
+        }
         char* resolved = source->file.valid() ? ::realpath(path.c_str(), nullptr) : nullptr;
-        if (!resolved) return nullptr;
-        source->target = resolved;
+        if (source->file.valid() && !resolved) {
+            NoteFileFailure(FileStep::Open, static_cast<std::uint32_t>(errno));
+            return nullptr;
+        }
+        if (resolved) source->target = resolved;
         std::free(resolved);
     }
     if (!source->file.valid()) {
         if (errno == ENOENT) problem = FileProblem::Vanished;
+        // A socket (or a device without its driver) cannot be opened at all: no file either.
+        if (errno == ENXIO) {
+            problem = FileProblem::NotAFile;
+            return nullptr;
+        }
         NoteFileFailure(FileStep::Open, static_cast<std::uint32_t>(errno));
         return nullptr;
     }

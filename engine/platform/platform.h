@@ -75,6 +75,9 @@ struct PlatformSearchCloser {
 // One folder search: an open search of the platform, or none.
 struct SearchState {
     std::unique_ptr<PlatformSearch, PlatformSearchCloser> open;
+    // The system's error code when the folder could not be listed (or its listing broke off),
+    // 0 when it was listed to its end; a pattern that matches nothing is no failure.
+    std::uint32_t failure = 0;
 };
 
 struct FolderEntry {
@@ -142,12 +145,18 @@ enum class FileProblem {
     // Converting: a character of it has no spelling in the new encoding (detail: the
     // character, a tab, the line, a tab, the new encoding's name).
     UnwritableInNewEncoding,
+    // A folder that could not be listed or entered (FileFailure: the system's reason), with
+    // everything in it: its path ends in the separator.
+    FolderUnlisted,
+    // A symbolic link to nothing, or one of a loop of links (FileFailure: the system's reason).
+    BrokenLink,
 };
 // The problems that a failed system call can cause, which carry its FileFailure (ReadOnly only
 // when the system refused us the file; a read-only mark is our own rule).
 inline bool CausedBySystem(FileProblem problem) {
     return problem == FileProblem::Unreadable || problem == FileProblem::InUse ||
-           problem == FileProblem::ReadOnly || problem == FileProblem::WriteFailed;
+           problem == FileProblem::ReadOnly || problem == FileProblem::WriteFailed ||
+           problem == FileProblem::FolderUnlisted || problem == FileProblem::BrokenLink;
 }
 
 // Why a file operation failed, in the system's own words: the step of a rewrite that failed
@@ -169,6 +178,9 @@ enum class FileStep {
     WriteBack,      // writing unchanged bytes back into the original
     PutBack,        // undo: putting the kept original back
     Rename,         // giving a file or folder its new name (or, for undo, its old one)
+    ListFolder,     // listing a folder's entries
+    FollowLink,     // opening what a symbolic link points at
+    WriteRecord,    // writing the undo record
 };
 struct FileFailure {
     FileStep step = FileStep::None;

@@ -71,6 +71,7 @@ bool FindNextEntry(const Text& pathPattern, int filter, SearchState& state, Fold
     bool found;
     if (!pathPattern.empty()) {
         CloseSearch(state);
+        state.failure = 0;
         const std::size_t folderLength = FolderPartLength(pathPattern);
         found = folderLength < pathPattern.size() && PlatformOpenSearch(pathPattern, state, entry);
     } else {

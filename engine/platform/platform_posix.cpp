@@ -94,7 +94,13 @@ std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {
     PlatformSearch& search = *state.open;
     const int folderFd = ::dirfd(search.directory);
-    while (const dirent* item = ::readdir(search.directory)) {
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(search.directory);
+        if (!item) {
+            state.failure = static_cast<std::uint32_t>(errno);  // 0 at the end of the folder
+            return false;
+        }
         const std::string_view name(item->d_name);
         if (!WildcardMatch(search.pattern, name)) continue;
         entry.name.assign(name);
@@ -113,14 +119,16 @@ bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {
         }
         return true;
     }
-    return false;
 }
 
 bool PlatformOpenSearch(const Text& pathPattern, SearchState& state, FolderEntry& entry) {
     const std::size_t folderLength = FolderPartLength(pathPattern);
     const Text folder = folderLength ? pathPattern.substr(0, folderLength) : Text(".");
     DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return false;
+    if (!directory) {
+        state.failure = static_cast<std::uint32_t>(errno);
+        return false;
+    }
     state.open.reset(new PlatformSearch);
     state.open->directory = directory;
     state.open->pattern = pathPattern.substr(folderLength);

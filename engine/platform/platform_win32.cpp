@@ -152,10 +152,18 @@ bool MatchesOnlyThroughAlias(const PlatformSearch& search, const WIN32_FIND_DATA
            !WildcardMatch(search.pattern, NarrowPath(data.cFileName));
 }
 
-bool NextAccepted(PlatformSearch& search, WIN32_FIND_DATAW& data, bool haveFirst) {
+// Whether a failed FindFirstFileExW or FindNextFileW only says there is nothing (more) to list.
+bool SearchAtItsEnd(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+}
+
+bool NextAccepted(SearchState& state, WIN32_FIND_DATAW& data, bool haveFirst) {
+    PlatformSearch& search = *state.open;
     for (bool have = haveFirst; have; have = FindNextFileW(search.handle.get(), &data) != FALSE) {
         if (!MatchesOnlyThroughAlias(search, data)) return true;
     }
+    const DWORD error = GetLastError();
+    if (!SearchAtItsEnd(error)) state.failure = error;
     return false;
 }
 
@@ -165,10 +173,14 @@ bool PlatformOpenSearch(const Text& pathPattern, SearchState& state, FolderEntry
     WIN32_FIND_DATAW data;
     HANDLE handle = FindFirstFileExW(WidePath(pathPattern).c_str(), FindExInfoStandard, &data,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (!SearchAtItsEnd(error)) state.failure = error;
+        return false;
+    }
     state.open.reset(
         new PlatformSearch{FindHandle(handle), pathPattern.substr(FolderPartLength(pathPattern))});
-    if (!NextAccepted(*state.open, data, true)) return false;
+    if (!NextAccepted(state, data, true)) return false;
     FillEntry(data, entry);
     return true;
 }
@@ -176,7 +188,7 @@ bool PlatformOpenSearch(const Text& pathPattern, SearchState& state, FolderEntry
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {
     WIN32_FIND_DATAW data;
     PlatformSearch& search = *state.open;
-    if (!NextAccepted(search, data, FindNextFileW(search.handle.get(), &data) != FALSE)) {
+    if (!NextAccepted(state, data, FindNextFileW(search.handle.get(), &data) != FALSE)) {
         return false;
     }
     FillEntry(data, entry);

@@ -22,8 +22,12 @@ void AppendFileCloser::operator()(AppendFile* file) const {
 bool MakeHiddenFolder(const Text& path) {
     // The leading dot of its name is what hides it here.
     struct stat info;
-    return ::mkdir(path.c_str(), 0700) == 0 ||
-           (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+    if (::mkdir(path.c_str(), 0700) == 0 ||
+        (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        return true;
+    }
+    NoteFileFailure(FileStep::WriteRecord, static_cast<std::uint32_t>(errno));
+    return false;
 }
 
 bool RemoveFile(const Text& path) {
@@ -50,6 +54,7 @@ bool VolumeSpace(const Text& folder, std::uint64_t& freeBytes, std::uint64_t& to
 AppendHandle OpenAppendFile(const Text& path) {
     AppendHandle file(new AppendFile);
     file->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file->fd < 0) NoteFileFailure(FileStep::WriteRecord, static_cast<std::uint32_t>(errno));
     return file->fd >= 0 ? std::move(file) : nullptr;
 }
 
@@ -57,8 +62,14 @@ bool Append(AppendFile& file, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(file.fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written <= 0) {
+            NoteFileFailure(FileStep::WriteRecord,
+                            static_cast<std::uint32_t>(written < 0 ? errno : ENOSPC));
+            return false;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return !FlushBeforeReplace() || ::fdatasync(file.fd) == 0;
+    if (!FlushBeforeReplace() || ::fdatasync(file.fd) == 0) return true;
+    NoteFileFailure(FileStep::WriteRecord, static_cast<std::uint32_t>(errno));
+    return false;
 }

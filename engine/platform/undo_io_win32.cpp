@@ -10,13 +10,24 @@ void AppendFileCloser::operator()(AppendFile* file) const {
     delete file;
 }
 
+namespace {
+
+bool RecordFailed() {
+    NoteFileFailure(FileStep::WriteRecord, GetLastError());
+    return false;
+}
+
+}  // namespace
+
 bool MakeHiddenFolder(const Text& path) {
     const std::wstring wide = WidePath(path);
     if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        return false;
+        return RecordFailed();
     }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return RecordFailed();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        NoteFileFailure(FileStep::WriteRecord, ERROR_DIRECTORY);
         return false;
     }
     SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
@@ -50,6 +61,7 @@ AppendHandle OpenAppendFile(const Text& path) {
     AppendHandle file(new AppendFile);
     file->file.Reset(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file->file.valid()) RecordFailed();
     return file->file.valid() ? std::move(file) : nullptr;
 }
 
@@ -58,9 +70,10 @@ bool Append(AppendFile& file, std::string_view bytes) {
         const DWORD want = bytes.size() < (1u << 30) ? static_cast<DWORD>(bytes.size()) : 1u << 30;
         DWORD written = 0;
         if (!WriteFile(file.file.get(), bytes.data(), want, &written, nullptr) || written == 0) {
-            return false;
+            return RecordFailed();
         }
         bytes.remove_prefix(written);
     }
-    return !FlushBeforeReplace() || FlushFileBuffers(file.file.get()) != FALSE;
+    if (FlushBeforeReplace() && !FlushFileBuffers(file.file.get())) return RecordFailed();
+    return true;
 }

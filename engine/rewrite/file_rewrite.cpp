@@ -376,6 +376,7 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
         if (undo_) {
             backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),
                                                output.written(), output.checksum());
+            if (backup.path.empty()) result.backupFailure = undo_->failure();
         }
         RunBeforeReplaceHook(source);
         result.problem = SwapIntoPlace(source, output.Take(), &result.nowInPlace, &backup);

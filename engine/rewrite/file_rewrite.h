@@ -54,6 +54,7 @@ struct RewriteResult {
     bool replaced = false;
     FileIdentity nowInPlace;            // the file at the path afterwards, when it is a new one
     bool backupKept = false;            // its old content is kept for undo
+    FileFailure backupFailure;          // not kept: the system's reason, where it gave one
     TextKind kind = TextKind::Unknown;  // told for a file that holds a match, in a dry run
     // Written in the run's new encoding (or, in a dry run, would be), from this one.
     bool converted = false;

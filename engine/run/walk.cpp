@@ -95,6 +95,11 @@ void Walk::HandFile(const Text& path, const Text& name, std::vector<NameCandidat
                    [this, pending] { TakeIn(*pending); }});
 }
 
+void Walk::TellInTurn(const Text& path, FileProblem problem, const FileFailure& failure) {
+    workers_->Add({[](std::size_t, JobTurn&) {},
+                   [this, path, problem, failure] { Tell(path, problem, failure); }});
+}
+
 void Walk::Finish() {
     workers_->Finish();
 }
@@ -249,7 +254,7 @@ void Walk::TakeIn(PendingFile& file) {
             if (result.replaced && result.places > 0) runState.filesReplaced += 1;
             if (result.converted) runState.filesConverted += 1;
             if (result.replaced && undo_ && !result.backupKept) {
-                Report(path, FileProblem::NotBackedUp);
+                Report(path, FileProblem::NotBackedUp, result.backupFailure);
             }
             break;
     }

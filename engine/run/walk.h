@@ -60,6 +60,9 @@ class Walk {
     // still be as the preview saw it.
     void HandFile(const Text& path, const Text& name, std::vector<NameCandidate>* candidates,
                   const ChosenFile* expected = nullptr);
+    // Names a folder (or another item) the walk had to leave, in its place in the walk's
+    // order: after every file handed over before it, whatever the number of workers.
+    void TellInTurn(const Text& path, FileProblem problem, const FileFailure& failure);
     // Waits until every file handed over has been taken in (after a stop: the files in hand).
     void Finish();
     // PumpEvents, for the walk's own pumps at folder entries.

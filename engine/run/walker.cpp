@@ -12,13 +12,24 @@ namespace {
 // What the Set* functions below change; each walk takes a copy as it starts.
 WalkSettings settings;
 
-std::vector<FolderEntry> ListFolder(const Text& pathPattern, int filter) {
+// The entries of a folder that pass the filter. A folder that cannot be listed (access
+// denied, or its listing broke off) is named with the system's reason, once: no folder is
+// skipped in silence.
+std::vector<FolderEntry> ListFolder(const Text& folder, const Text& pattern, int filter, Walk& walk,
+                                    bool& named) {
     std::vector<FolderEntry> entries;
     SearchState search;
     FolderEntry entry;
-    for (bool more = FindNextEntry(pathPattern, filter, search, entry); more;
+    for (bool more = FindNextEntry(TextJoin({folder, pattern}), filter, search, entry); more;
          more = FindNextEntry(Text(), filter, search, entry)) {
         entries.push_back(std::move(entry));
+    }
+    if (search.failure != 0 && !named) {
+        named = true;
+        FileFailure failure;
+        failure.step = FileStep::ListFolder;
+        failure.code = search.failure;
+        walk.TellInTurn(folder, FileProblem::FolderUnlisted, failure);
     }
     return entries;
 }
@@ -37,8 +48,9 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     std::vector<NameCandidate> candidates;
     // A list is matched here, on every name of the folder; one pattern by the folder search.
     const bool list = walk.rules.list;
+    bool named = false;  // the folder could not be listed, and was named
     if (list || !pattern.empty()) {
-        for (const FolderEntry& file : ListFolder(TextJoin({folder, list ? "*" : pattern}), 0)) {
+        for (const FolderEntry& file : ListFolder(folder, list ? "*" : pattern, 0, walk, named)) {
             if (list && !walk.rules.Chooses(file.name)) continue;
             const Text exclusion = walk.rules.ExclusionOfFile(file.name);
             if (!exclusion.empty()) {
@@ -51,7 +63,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         }
     }
     if (recurse && !(stopBetweenFiles && IsStopRequested())) {
-        for (const FolderEntry& sub : ListFolder(TextJoin({folder, "*.*"}), kFolderAttribute)) {
+        for (const FolderEntry& sub : ListFolder(folder, "*.*", kFolderAttribute, walk, named)) {
             if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", "..", "name."
             if (sub.isLink) continue;
             if (sub.name == kUndoFolderName) continue;         // old versions kept for undo

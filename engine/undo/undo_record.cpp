@@ -214,12 +214,14 @@ Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uin
     }
     if (!givenUp_ && !OpenRecord()) givenUp_ = true;
     if (givenUp_) return Text();
+    ClearFileFailure();
     ++next_;
     const Text line =
         TextJoin({"P\t", IntToText(next_), "\t", IntToText(static_cast<std::int64_t>(newSize)),
                   "\t", Hex(checksum), "\t", Escape(path), "\n"});
     if (!Append(*record_, line)) {
         givenUp_ = true;
+        failure_ = LastFileFailure();
         return Text();
     }
     return TextJoin({folder_, BackupName(next_)});
@@ -231,11 +233,13 @@ bool UndoRecord::OpenRecord() {
     // Only the last run is kept: the one before it goes as this one has its first change to
     // record, so a run that changes nothing leaves the undo of the run before as it was.
     DiscardBackups(runFolder_);
+    ClearFileFailure();
     const Text recordPath = TextJoin({folder_, kRecordName});
     record_ = MakeHiddenFolder(folder_.substr(0, folder_.size() - 1)) && !PathExists(recordPath)
                   ? OpenAppendFile(recordPath)
                   : nullptr;
     if (!record_ || !Append(*record_, kRecordHeader)) {
+        failure_ = LastFileFailure();
         record_.reset();
         recordFailed_ = true;
     }

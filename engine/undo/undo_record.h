@@ -64,6 +64,9 @@ class UndoRecord {
     // Whether this run began a record of its own (the record of the run before it is dropped
     // then, and only then: a run that changes nothing keeps the undo of the run before).
     bool Started() const { return record_ != nullptr; }
+    // Why the record could not be written, in the system's words (step None: it could, or
+    // the volume had no room left for old versions).
+    const FileFailure& failure() const { return failure_; }
 
   private:
     bool OpenRecord();
@@ -74,6 +77,7 @@ class UndoRecord {
     std::int64_t kept_ = 0;
     bool givenUp_ = false;
     bool recordFailed_ = false;
+    FileFailure failure_;
 };
 
 struct UndoOutcome {

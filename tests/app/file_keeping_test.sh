@@ -193,5 +193,43 @@ while read -r name user reason; do
   check "$name: no temporary file" no_temporary_files "$folder"
 done <<<"$cases"
 
+# ---- Named: what the walk cannot treat is named with the system's reason, never passed over in
+# silence: a folder the user may not list (everything in it is left, so the status is 3), links
+# to nothing and a loop of links, a FIFO and a socket.
+named="$work/named"
+mkdir -p "$named/locked" "$named/open"
+printf 'old\n' >"$named/locked/f.txt"
+printf 'old\n' >"$named/open/g.txt"
+ln -s nowhere "$named/dangling.txt"
+ln -s loop-b.txt "$named/loop-a.txt"
+ln -s loop-a.txt "$named/loop-b.txt"
+mkfifo "$named/fifo.txt"
+perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => $ARGV[0], Listen => 1) or die' \
+  "$named/socket.txt"
+chown -R nobody "$named"
+chmod 000 "$named/locked"
+run as nobody "$named" '*.txt' old new
+status=$?
+check "named: exit status 3 (a folder left)" [ "$status" = 3 ]
+expected="brennic-cli: $named/dangling.txt: a link that leads to no file: No such file or directory
+brennic-cli: $named/fifo.txt: not a regular file
+brennic-cli: $named/locked/: cannot list this folder: Permission denied
+brennic-cli: $named/loop-a.txt: a link that leads to no file: Too many levels of symbolic links
+brennic-cli: $named/loop-b.txt: a link that leads to no file: Too many levels of symbolic links
+brennic-cli: $named/socket.txt: not a regular file"
+check "named: each with its reason" [ "$(sort "$work/last.err")" = "$(sort <<<"$expected")" ]
+check "named: the rest replaced" [ "$(cat "$named/open/g.txt")" = new ]
+chmod 755 "$named/locked"
+check "named: the locked file untouched" [ "$(cat "$named/locked/f.txt")" = old ]
+
+# ---- The undo record: a run that cannot write it names the system's reason for each file
+record="$work/record"
+mkdir -p "$record"
+printf 'old\n' >"$record/f.txt"
+printf 'not a folder\n' >"$record/.brennic-undo"
+run --backup "$record" '*.txt' old new
+check "record: replaced all the same" [ "$(cat "$record/f.txt")" = new ]
+check "record: named with the reason" [ "$(cat "$work/last.err")" = "brennic-cli: $record/f.txt: rewritten, but undo will not cover it: the undo record cannot be written: File exists" ]
+
 echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
