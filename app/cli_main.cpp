@@ -187,6 +187,10 @@ int Undo(const Text& folder) {
             const Text reason = failure.step == FileStep::None ? Text(why) : FailureText(failure);
             PrintLine(stderr, "brennic-cli: " + path + ": left as it is: " + reason);
         });
+    for (const Text& path : outcome.temporariesRemoved) {
+        PrintLine(stderr, "brennic-cli: " + path +
+                              ": a temporary file left by a run that was killed: removed");
+    }
     if (!outcome.found) {
         PrintLine(stderr, "brennic-cli: no run to undo under " + folder);
         return kExitUsage;

@@ -52,6 +52,12 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
         case FileProblem::BrokenLink:
             incomplete = false;
             return "a link that leads to no file";
+        case FileProblem::LeftTemporary:
+            incomplete = false;
+            return "a temporary file left by a run that was killed (a run removes it)";
+        case FileProblem::LeftTemporaryRemoved:
+            incomplete = false;
+            return "a temporary file left by a run that was killed: removed";
         case FileProblem::NotBackedUp:
             incomplete = false;
             return "rewritten, but undo will not cover it (no room left for its old version, or "

@@ -45,6 +45,10 @@ std::wstring ProblemReason(FileProblem problem) {
             return L"无法列出此文件夹";
         case FileProblem::BrokenLink:
             return L"链接不指向任何文件";
+        case FileProblem::LeftTemporary:
+            return L"被中断的运行留下的临时文件（替换时删除）";
+        case FileProblem::LeftTemporaryRemoved:
+            return L"被中断的运行留下的临时文件，已删除";
     }
     return L"";
 }
@@ -115,19 +119,24 @@ std::wstring LeftReason(FileProblem problem, const FileFailure& failure) {
 
 std::wstring FilesLeftText(const std::vector<FileLeft>& files) {
     // The box names the first ten of each kind; a file rewritten without a backup is not one
-    // left as it was, and is said apart.
+    // left as it was, and is said apart, as is what a killed run left and this one removed.
     constexpr std::size_t kNamed = 10;
+    const auto kindOf = [](FileProblem problem) {
+        return problem == FileProblem::NotBackedUp            ? 1
+               : problem == FileProblem::LeftTemporaryRemoved ? 2
+                                                              : 0;
+    };
     std::wstring text;
-    for (const bool rewritten : {false, true}) {
+    for (const int kind : {0, 1, 2}) {
         std::wstring named;
         std::size_t count = 0;
         for (const FileLeft& file : files) {
-            if ((file.problem == FileProblem::NotBackedUp) != rewritten) continue;
+            if (kindOf(file.problem) != kind) continue;
             if (++count <= kNamed) {
                 named += L"\r\n" + WideFromUtf8(file.path);
                 if (!file.nameReason.empty()) {
                     named += L"：保留原名：" + file.nameReason;
-                } else if (!rewritten) {
+                } else if (kind == 0) {
                     named += L"：" + LeftReason(file.problem, file.failure);
                 }
             }
@@ -135,7 +144,10 @@ std::wstring FilesLeftText(const std::vector<FileLeft>& files) {
         if (count == 0) continue;
         if (count > kNamed) named += L"\r\n...";
         text += L"\r\n\r\n" + std::to_wstring(count) +
-                (rewritten ? L" 个文件已替换，但撤销不包括它:" : L" 个文件保持原样:") + named;
+                (kind == 1   ? L" 个文件已替换，但撤销不包括它:"
+                 : kind == 2 ? L" 个被中断的运行留下的临时文件已删除:"
+                             : L" 个文件保持原样:") +
+                named;
     }
     return text;
 }

@@ -57,6 +57,11 @@ void OnUndoClicked() {
     if (outcome.namesRestored > 0) {
         text = TextJoin({text, u8"\r\n恢复原名 ", IntToText(outcome.namesRestored), u8" 项"});
     }
+    if (!outcome.temporariesRemoved.empty()) {
+        text = TextJoin({text, u8"\r\n删除了被中断的运行留下的临时文件 ",
+                         IntToText(static_cast<std::int64_t>(outcome.temporariesRemoved.size())),
+                         u8" 个"});
+    }
     // The box names the files left, the first ten of them.
     constexpr std::size_t kNamed = 10;
     for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {

@@ -34,11 +34,11 @@ void SyncFolderOf(const Text& path) {
     if (directory.valid()) ::fsync(directory.get());
 }
 
-Text TemporaryNameIn(const Text& folder) {
+Text TemporaryName() {
     // Several workers make new files at once.
     static std::atomic<unsigned> counter{0};
     static const pid_t pid = ::getpid();
-    return TextJoin({folder, ".brennic-", IntToText(pid), "-",
+    return TextJoin({kTemporaryPrefix, IntToText(pid), "-",
                      IntToText(static_cast<std::int64_t>(counter.fetch_add(1))), ".tmp"});
 }
 
@@ -177,20 +177,26 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
     const mode_t mode = source.info.st_mode & 0777;
     TemporaryHandle temporary(new TemporaryFile);
     temporary->folder = source.target.substr(0, FolderPartLength(source.target));
+    const Text folder = temporary->folder.empty() ? Text(".") : temporary->folder;
+    temporary->folderFd.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!temporary->folderFd.valid()) {
+        NoteFileFailure(FileStep::CreateBeside, static_cast<std::uint32_t>(errno));
+        return nullptr;
+    }
+    const int at = temporary->folderFd.get();
     // Without a name until the swap, where the file system allows it: a run killed while the
     // new content is written leaves nothing behind.
     const auto create = [&] {
         if (CanNameUnnamedFiles()) {
-            const Text folder = temporary->folder.empty() ? Text(".") : temporary->folder;
-            temporary->file.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            temporary->file.Reset(::openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         }
-        const bool made = temporary->file.valid() ||
-                          NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
-                              // O_EXCL: a name another file has just makes us try the next one.
-                              temporary->file.Reset(::open(
-                                  name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-                              return temporary->file.valid();
-                          });
+        const bool made =
+            temporary->file.valid() || NameBeside(temporary->name, [&](const Text& name) {
+                // O_EXCL: a name another file has just makes us try the next one.
+                temporary->file.Reset(
+                    ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+                return temporary->file.valid();
+            });
         if (!made) NoteFileFailure(FileStep::CreateBeside, static_cast<std::uint32_t>(errno));
         return made;
     };

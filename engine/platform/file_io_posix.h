@@ -66,15 +66,19 @@ struct SourceFile {
 
 struct TemporaryFile {
     FileDescriptor file;
-    Text path;         // empty while the file has no name, and once it has become the file
-    Text folder;       // where it is named at the swap
+    // The folder it is made and named in, held open: it is named, renamed and removed through
+    // this descriptor, never through a path, so another program that renames the folder (or
+    // one above it) meanwhile cannot make it leave its temporary file behind.
+    FileDescriptor folderFd;
+    Text name;         // in folderFd; empty while it has none, and once it has become the file
+    Text folder;       // the folder's path, for what is asked of the folder itself (its ACL)
     struct stat info;  // at its creation
     std::uint64_t written = 0;
     // The original has holes: whole blocks of zeros of this size are left as holes (0: none).
     std::size_t holeBlock = 0;
     WriteSection section;
     ~TemporaryFile() {
-        if (!path.empty()) ::unlink(path.c_str());
+        if (!name.empty()) ::unlinkat(folderFd.get(), name.c_str(), 0);
     }
 };
 
@@ -89,14 +93,14 @@ std::size_t HoleBlockOf(const SourceFile& source);
 bool WriteLeavingHoles(int fd, const char* data, std::size_t length, std::uint64_t offset,
                        std::size_t block);
 
-// A new name beside the target, .brennic-<process>-<n>.tmp, on each call.
-Text TemporaryNameIn(const Text& folder);
+// A new name for a file beside the target, .brennic-<process>-<n>.tmp, on each call.
+Text TemporaryName();
 // A name beside the target that no other file has. create makes the file under a candidate
 // name and answers false with EEXIST when that name is taken.
 template <typename Create>
-bool NameBeside(const Text& folder, Text& name, Create create) {
+bool NameBeside(Text& name, Create create) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryNameIn(folder);
+        name = TemporaryName();
         if (create(name)) return true;
         if (errno != EEXIST) break;
     }

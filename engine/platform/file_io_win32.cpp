@@ -193,8 +193,9 @@ TemporaryHandle CreateTemporaryFor(const SourceFile& source) {
                                  : FILE_ATTRIBUTE_NORMAL;
     TemporaryHandle temporary(new TemporaryFile);
     for (int attempt = 0; attempt < 100 && !temporary->file.valid(); ++attempt) {
-        const std::wstring name = folder + L"~brennic-" + std::to_wstring(GetCurrentProcessId()) +
-                                  L"-" + std::to_wstring(temporaryCounter.fetch_add(1)) + L".tmp";
+        const std::wstring name = folder + WideFromUtf8(kTemporaryPrefix) +
+                                  std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(temporaryCounter.fetch_add(1)) + L".tmp";
         temporary->file.Reset(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0,
                                           nullptr, CREATE_NEW,
                                           attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

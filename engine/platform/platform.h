@@ -67,6 +67,8 @@ Text Utf8FromWide(std::wstring_view wide);
 // ---- Folder search -----------------------------------------------------------------------
 
 constexpr int kFolderAttribute = 16;
+// The filter that passes every entry, folders and files alike.
+constexpr int kAnyEntry = -1;
 
 struct PlatformSearch;  // an open search of the platform
 struct PlatformSearchCloser {
@@ -87,9 +89,18 @@ struct FolderEntry {
 };
 
 // With a non-empty path pattern, closes the search held in state and starts a new one;
-// with an empty one, continues it. Filter kFolderAttribute passes only folders ("." and ".."
+// with an empty one, continues it. Filter kAnyEntry passes every entry, kFolderAttribute only
+// folders ("." and ".."
 // included), filter 0 only non-folders. Answers false (and closes the search) at the end.
 bool FindNextEntry(const Text& pathPattern, int filter, SearchState& state, FolderEntry& entry);
+
+// The new content of a rewritten file is written to a temporary file beside it, named
+// <kTemporaryPrefix><process>-<n>.tmp (".brennic-" on POSIX, "~brennic-" on Windows). A run
+// killed between naming it and the swap leaves it behind, holding a whole new content.
+extern const char kTemporaryPrefix[];
+// Whether name is such a file's name and the process that made it is gone: nothing will
+// ever put it in place, and it may be removed. A running process's own (ours too) never is.
+bool IsLeftTemporaryName(std::string_view name);
 // The same, answering only the name; the empty text at the end.
 Text FindEntry(const Text& pathPattern, int filter, SearchState& state);
 void CloseSearch(SearchState& state);
@@ -150,6 +161,11 @@ enum class FileProblem {
     FolderUnlisted,
     // A symbolic link to nothing, or one of a loop of links (FileFailure: the system's reason).
     BrokenLink,
+    // Not a file of the user's: the temporary file of a run that was killed before its swap,
+    // holding that run's new content, which nothing will put in place: removed by this run
+    // (LeftTemporaryRemoved), or in a dry run only named (LeftTemporary).
+    LeftTemporary,
+    LeftTemporaryRemoved,
 };
 // The problems that a failed system call can cause, which carry its FileFailure (ReadOnly only
 // when the system refused us the file; a read-only mark is our own rule).

@@ -11,6 +11,7 @@
 namespace {
 
 bool Passes(const FolderEntry& entry, int filter) {
+    if (filter == kAnyEntry) return true;
     return filter == kFolderAttribute ? entry.isFolder : !entry.isFolder;
 }
 
@@ -85,6 +86,28 @@ bool FindNextEntry(const Text& pathPattern, int filter, SearchState& state, Fold
 Text FindEntry(const Text& pathPattern, int filter, SearchState& state) {
     FolderEntry entry;
     return FindNextEntry(pathPattern, filter, state, entry) ? std::move(entry.name) : Text();
+}
+
+bool IsLeftTemporaryName(std::string_view name) {
+    const std::string_view prefix(kTemporaryPrefix);
+    if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - 4) != ".tmp") {
+        return false;
+    }
+    // <process>-<n>, both decimal.
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const std::size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == middle.size()) return false;
+    std::uint64_t process = 0;
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        if (i == dash) continue;
+        if (middle[i] < '0' || middle[i] > '9') return false;
+        if (i < dash) {
+            if (process > 0xFFFFFFFFull / 10) return false;
+            process = process * 10 + static_cast<unsigned>(middle[i] - '0');
+        }
+    }
+    return process <= 0xFFFFFFFFull && !PlatformProcessRuns(static_cast<std::uint32_t>(process));
 }
 
 void CloseSearch(SearchState& state) {

@@ -23,6 +23,8 @@ std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length);
 // A Unicode text in the ANSI code page's one- and two-byte characters only, as the system
 // spells it; false when a character has none.
 bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi);
+// Whether a process of that number runs (or may: when the system will not say, it does).
+bool PlatformProcessRuns(std::uint32_t process);
 
 void PlatformPumpMessages();
 void PlatformSleep(unsigned milliseconds);

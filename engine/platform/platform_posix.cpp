@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,13 @@ Text NarrowFromUtf8(const char* utf8) {
 
 Text Utf8FromNarrow(const Text& narrow) {
     return narrow;
+}
+
+const char kTemporaryPrefix[] = ".brennic-";
+
+bool PlatformProcessRuns(std::uint32_t process) {
+    if (process == 0 || process > 0x7FFFFFFFu) return false;
+    return ::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
 }
 
 unsigned AnsiCodePageNumber() {

@@ -123,6 +123,16 @@ bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi) {
     return WideFromCodePage(CP_ACP, ansi.data(), bytes) == wide;
 }
 
+const char kTemporaryPrefix[] = "~brennic-";
+
+bool PlatformProcessRuns(std::uint32_t process) {
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+    if (!handle) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+    const bool running = WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    CloseHandle(handle);
+    return running;
+}
+
 unsigned AnsiCodePageNumber() {
     return GetACP();
 }

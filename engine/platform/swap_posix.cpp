@@ -32,12 +32,13 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
     if (backupWanted) backup->kept = ::link(source.target.c_str(), backup->path.c_str()) == 0;
     // From here to the rename a kill would leave the temporary file behind (whole): keep it
     // short.
-    if (temporary->path.empty()) {
+    const int folder = temporary->folderFd.get();
+    if (temporary->name.empty()) {
         const Text self = "/proc/self/fd/" + std::to_string(temporary->file.get());
         const auto giveName = [&] {
-            return NameBeside(temporary->folder, temporary->path, [&](const Text& name) {
-                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
-                                AT_SYMLINK_FOLLOW) == 0;
+            return NameBeside(temporary->name, [&](const Text& name) {
+                return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                       0;
             });
         };
         const ClosesSeen before = ClosesSoFar();
@@ -53,12 +54,14 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
         dropBackup();
         return problem;
     }
-    if (::rename(temporary->path.c_str(), source.target.c_str()) != 0) {
+    // Both names in the folder held open: the one it was checked in, whatever its path now.
+    const Text targetName = source.target.substr(FolderPartLength(source.target));
+    if (::renameat(folder, temporary->name.c_str(), folder, targetName.c_str()) != 0) {
         const FileProblem problem = fail(FileStep::PutInPlace);
         dropBackup();
         return problem;
     }
-    temporary->path.clear();  // it is the file now: nothing to remove
+    temporary->name.clear();  // it is the file now: nothing to remove
     CloseReplacedOriginal(source.file, static_cast<std::uint64_t>(source.info.st_size));
     if (FlushBeforeReplace()) SyncFolderOf(source.target);
     if (nowInPlace) *nowInPlace = IdentityOf(temporary->info);  // rename keeps the inode

@@ -100,6 +100,14 @@ void Walk::TellInTurn(const Text& path, FileProblem problem, const FileFailure& 
                    [this, path, problem, failure] { Tell(path, problem, failure); }});
 }
 
+void Walk::ClearLeftTemporary(const Text& path) {
+    if (settings_.dryRun) {
+        TellInTurn(path, FileProblem::LeftTemporary);
+    } else if (RemoveFile(path)) {
+        TellInTurn(path, FileProblem::LeftTemporaryRemoved);
+    }
+}
+
 void Walk::Finish() {
     workers_->Finish();
 }

@@ -62,7 +62,10 @@ class Walk {
                   const ChosenFile* expected = nullptr);
     // Names a folder (or another item) the walk had to leave, in its place in the walk's
     // order: after every file handed over before it, whatever the number of workers.
-    void TellInTurn(const Text& path, FileProblem problem, const FileFailure& failure);
+    void TellInTurn(const Text& path, FileProblem problem, const FileFailure& failure = {});
+    // A temporary file that a killed run left at path (IsLeftTemporaryName): removed and
+    // named; in a dry run only named.
+    void ClearLeftTemporary(const Text& path);
     // Waits until every file handed over has been taken in (after a stop: the files in hand).
     void Finish();
     // PumpEvents, for the walk's own pumps at folder entries.

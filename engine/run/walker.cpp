@@ -49,6 +49,16 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     // A list is matched here, on every name of the folder; one pattern by the folder search.
     const bool list = walk.rules.list;
     bool named = false;  // the folder could not be listed, and was named
+    // Every entry once, before any file is handed over: the subfolders for later, and the
+    // temporary files a killed run left here, which go before the files are listed.
+    std::vector<FolderEntry> subfolders;
+    for (FolderEntry& entry : ListFolder(folder, "*.*", kAnyEntry, walk, named)) {
+        if (entry.isFolder) {
+            subfolders.push_back(std::move(entry));
+        } else if (IsLeftTemporaryName(entry.name)) {
+            walk.ClearLeftTemporary(TextJoin({folder, entry.name}));
+        }
+    }
     if (list || !pattern.empty()) {
         for (const FolderEntry& file : ListFolder(folder, list ? "*" : pattern, 0, walk, named)) {
             if (list && !walk.rules.Chooses(file.name)) continue;
@@ -63,7 +73,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         }
     }
     if (recurse && !(stopBetweenFiles && IsStopRequested())) {
-        for (const FolderEntry& sub : ListFolder(folder, "*.*", kFolderAttribute, walk, named)) {
+        for (const FolderEntry& sub : subfolders) {
             if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", "..", "name."
             if (sub.isLink) continue;
             if (sub.name == kUndoFolderName) continue;         // old versions kept for undo

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 const char kUndoFolderName[] = ".brennic-undo";
@@ -96,7 +97,11 @@ struct Entry {
     Text path;
     std::uint64_t size = 0;
     std::uint64_t checksum = 0;
-    bool done = false;  // the swap went through (else the run was killed around it)
+    bool done = false;    // the swap went through (else the run was killed around it)
+    bool undone = false;  // an undo put it back already (an undo killed half way)
+    // An undo was about to put it back: the old version's identity, which the file at path
+    // has once it is back (a rename keeps it).
+    FileIdentity puttingBack;
     FileIdentity nowInPlace;
     // A rename instead of a swap: path is the old name's, newPath the new one's, nowInPlace
     // the item's identity.
@@ -131,6 +136,13 @@ std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
             entry.newPath = Unescape(f[5]);
         } else if (f[0] == "E" && f.size() == 2 && entries.count(number)) {
             entries[number].done = true;
+        } else if (f[0] == "U" && f.size() == 2 && entries.count(number)) {
+            entries[number].undone = true;
+        } else if (f[0] == "B" && f.size() == 4 && entries.count(number)) {
+            Entry& entry = entries[number];
+            entry.puttingBack.volume = Number(f[2]);
+            entry.puttingBack.index = Number(f[3]);
+            entry.puttingBack.valid = true;
         } else if (f[0] == "D" && f.size() == 4 && entries.count(number)) {
             Entry& entry = entries[number];
             entry.done = true;
@@ -278,15 +290,24 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
         if (reportLeft) reportLeft(path, why, failure);
     };
     const std::map<std::int64_t, Entry> entries = ReadRecord(undoFolder, outcome.found);
+    // Each item is noted in the record before it is put back (with the old version's identity)
+    // and after: an undo that is killed half way and run again puts back the rest and takes
+    // the ones already back for what they are.
+    AppendHandle progress =
+        outcome.found ? OpenAppendFile(TextJoin({undoFolder, kRecordName})) : nullptr;
+    const auto noteUndone = [&](std::int64_t number) {
+        if (progress) Append(*progress, TextJoin({"U\t", IntToText(number), "\n"}));
+    };
     // Names first, the last renamed first (a folder's items were renamed before it), so that
     // every path the record holds for a content is valid again when that content is put back.
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const Entry& entry = it->second;
-        if (!entry.rename) continue;
+        if (!entry.rename || entry.undone) continue;
         FileIdentity atNew, atOld;
         if (EntryIdentity(entry.newPath, atNew) && atNew == entry.nowInPlace) {
             ClearFileFailure();
             if (GiveEntryName(entry.newPath, entry.path)) {
+                noteUndone(it->first);
                 ++outcome.namesRestored;
             } else {
                 leave(entry.newPath, "could not be renamed back", LastFileFailure());
@@ -297,11 +318,16 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
         }
     }
     for (const auto& [number, entry] : entries) {
-        if (entry.rename) continue;
+        if (entry.rename || entry.undone) continue;
         const Text backupPath = TextJoin({undoFolder, BackupName(number)});
         FileProblem problem;
         SourceHandle backup = OpenSource(backupPath, problem);
         if (!backup) {
+            FileIdentity atPath;
+            if (entry.puttingBack.valid && EntryIdentity(entry.path, atPath) &&
+                atPath == entry.puttingBack) {
+                continue;  // put back by an undo killed right after
+            }
             // A swap that failed took its backup name away again; only a finished one counts.
             if (entry.done) leave(entry.path, "its old version is gone from the undo folder");
             continue;
@@ -320,10 +346,17 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
             leave(entry.path, "changed since the run");
             continue;
         }
+        const FileIdentity old = SourceIdentity(*backup);
+        if (progress) {
+            Append(*progress, TextJoin({"B\t", IntToText(number), "\t",
+                                        IntToText(static_cast<std::int64_t>(old.volume)), "\t",
+                                        IntToText(static_cast<std::int64_t>(old.index)), "\n"}));
+        }
         backup.reset();  // Windows: the rename needs it closed
         ClearFileFailure();
         const FileProblem putBack = RestoreBackup(*current, backupPath);
         if (putBack == FileProblem::None) {
+            noteUndone(number);
             ++outcome.restored;
         } else if (putBack == FileProblem::Changed) {
             leave(entry.path, "changed since the run");
@@ -331,6 +364,23 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
             leave(entry.path, "could not be put back", LastFileFailure());
         }
     }
+    // A run killed at its swap may have left its temporary file beside a file of the record.
+    std::set<Text> folders;
+    for (const auto& numbered : entries) {
+        folders.insert(numbered.second.path.substr(0, FolderPartLength(numbered.second.path)));
+    }
+    for (const Text& folder : folders) {
+        SearchState search;
+        std::vector<Text> left;
+        for (Text name = FindEntry(TextJoin({folder, kTemporaryPrefix, "*.tmp"}), 0, search);
+             !name.empty(); name = FindEntry(Text(), 0, search)) {
+            if (IsLeftTemporaryName(name)) left.push_back(TextJoin({folder, name}));
+        }
+        for (const Text& path : left) {
+            if (RemoveFile(path)) outcome.temporariesRemoved.push_back(path);
+        }
+    }
+    progress.reset();
     // Without a record there is nothing to put back: a run killed before it wrote one had
     // made no backup yet, and only its empty folder is cleared away.
     DiscardBackups(runFolder);

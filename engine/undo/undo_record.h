@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -85,6 +86,8 @@ struct UndoOutcome {
     std::int64_t restored = 0;
     std::int64_t namesRestored = 0;  // files and folders given their old names back
     std::int64_t left = 0;
+    // Temporary files that a killed run left beside the files of the record, removed.
+    std::vector<Text> temporariesRemoved;
 };
 
 // Gives every file and folder the run renamed its old name back, the last renamed first, where

@@ -237,6 +237,28 @@ check "killed runs: at most one temporary file of ours" $at_most_one
 out=$(run "$work/kill" '*.txt' old new)
 check "killed runs: a last run finishes the rest" [ "$(cat "$work/kill/many/f1.txt" "$work/kill/big.txt" | grep -c old)" = 0 ]
 
+# A run killed at its swap's rename leaves its temporary file (whole, new content; of a process
+# that is gone). The next run removes it and says so, a dry run only names it, a temporary file
+# of a process that still runs is never touched, and an undo clears one away as well.
+gone_process=$(sh -c 'echo $$')  # a process that has ended
+prefix=.brennic-
+[[ $cli == *.exe ]] && { prefix="~brennic-"; gone_process=4000000000; }  # no Windows process
+mkdir -p "$work/left/sub"
+printf 'old\n' >"$work/left/sub/f.txt"
+printf 'new\n' >"$work/left/sub/${prefix}${gone_process}-7.tmp"
+printf 'new\n' >"$work/left/${prefix}$$-1.tmp"  # this shell's: still running
+options="-n"
+run "$work/left" '*.txt' old new >/dev/null
+options=""
+check "left temporary: a dry run names it" grep -q "${prefix}${gone_process}-7.tmp: a temporary file left by a run that was killed (a run removes it)" "$work/last.err"
+check "left temporary: a dry run keeps it" [ -e "$work/left/sub/${prefix}${gone_process}-7.tmp" ]
+run "$work/left" '*.txt' old new >/dev/null
+check "left temporary: named as removed" grep -q "${prefix}${gone_process}-7.tmp: a temporary file left by a run that was killed: removed" "$work/last.err"
+check "left temporary: removed" [ ! -e "$work/left/sub/${prefix}${gone_process}-7.tmp" ]
+check "left temporary: a running process's own kept" [ -e "$work/left/${prefix}$$-1.tmp" ]
+check "left temporary: the run replaced" [ "$(cat "$work/left/sub/f.txt")" = new ]
+rm -f "$work/left/${prefix}$$-1.tmp"
+
 # Runs that keep backups, killed at stepped moments and then undone: every file is back to its
 # whole old content, and nothing of the tool's own is left but, at most, a temporary file of
 # ours holding the whole new content (killed in the microseconds of its swap).
@@ -284,6 +306,44 @@ for delay in 0.02 0.05 0.1 0.2 0.4; do
 done
 check "killed runs with backups, undone: every file its whole old self" $undone_whole
 check "killed runs with backups, undone: nothing of the tool's own left" $undone_clean
+
+# An undo killed half way and run again puts back the rest and ends with status 0 (2 where the
+# first one had finished): the items the first one put back are no failures.
+again_whole=true
+again_clean=true
+for delay in 0.005 0.01 0.02 0.04; do
+  rm -rf "$work/again"
+  mkdir -p "$work/again/many"
+  for i in $(seq 1 150); do cp "$work/old.small" "$work/again/many/f$i.txt"; done
+  options="--backup"
+  run "$work/again" '*.txt' old new >/dev/null
+  options=""
+  if [[ $cli == *.exe ]]; then
+    "$here/../../cmake/wine-run.sh" "$cli" --undo "$(winepath -w "$work/again")" >/dev/null 2>&1 &
+  else
+    "$cli" --undo "$work/again" >/dev/null 2>&1 &
+  fi
+  victim=$!
+  sleep "$(awk "BEGIN { print $startup + $delay }")"
+  kill -9 "$victim" 2>/dev/null
+  wait "$victim" 2>/dev/null
+  sleep 0.3  # Wine's server lets go of a killed process's files
+  if [[ $cli == *.exe ]]; then
+    "$here/../../cmake/wine-run.sh" "$cli" --undo "$(winepath -w "$work/again")" >"$work/last.out" 2>"$work/last.err"
+  else
+    "$cli" --undo "$work/again" >"$work/last.out" 2>"$work/last.err"
+  fi
+  status=$?
+  [ "$status" = 0 ] || [ "$status" = 2 ] ||
+    { again_clean=false; echo "undo again after a kill at $delay s: status $status"; cat "$work/last.err"; }
+  for i in $(seq 1 150); do
+    cmp -s "$work/old.small" "$work/again/many/f$i.txt" ||
+      { again_whole=false; echo "undo again after a kill at $delay s: f$i.txt is not its old self"; }
+  done
+  [ -e "$work/again/.brennic-undo" ] && { again_clean=false; echo "undo again: the undo folder is still there"; }
+done
+check "undo killed and run again: every file its old self" $again_whole
+check "undo killed and run again: status 0, nothing named, nothing left" $again_clean
 
 # A file larger than the memory the process may have (native: Wine itself needs more).
 if [[ $cli != *.exe ]]; then
