@@ -6,8 +6,6 @@
 
 #include "text_encoding.h"
 
-namespace {}  // namespace
-
 char32_t NextCharacter(std::string_view text, std::size_t& i, bool& ok) {
     const auto lead = static_cast<unsigned char>(text[i]);
     ok = true;
@@ -81,39 +79,6 @@ std::string JoinWords(const std::vector<std::string>& words, std::string_view se
 
 }  // namespace
 
-char32_t LowerOf(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0xC0) return c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F)) {
-        return c + 32;
-    }
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;  // full-width Latin
-    if (c == 0x178) return 0xFF;
-    // Latin Extended-A: pairs of upper then lower, the run from U+0139 to U+0148 and from
-    // U+0179 to U+017E shifted by one.
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c % 2 == 0 ? c + 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
-    return c;
-}
-
-char32_t UpperOf(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0xE0) return c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F)) {
-        return c - 32;
-    }
-    if (c == 0x3C2) return 0x3A3;  // final sigma
-    if (c >= 0x450 && c <= 0x45F) return c - 80;
-    if (c >= 0xFF41 && c <= 0xFF5A) return c - 32;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c % 2 == 1 ? c - 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 0 ? c - 1 : c;
-    return c;
-}
-
 CaseForm CaseFormOf(std::string_view text) {
     bool anyLower = false, anyUpper = false, firstUpper = false, seenLetter = false,
          upperAfterFirst = false;
@@ -139,7 +104,34 @@ CaseForm CaseFormOf(std::string_view text) {
 }
 
 std::string ToLowerCase(std::string_view text) {
-    return MapCharacters(text, LowerOf);
+    std::string out;
+    out.reserve(text.size());
+    char32_t previous = 0;  // the character before, 0 for none or a byte of no character
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t from = i;
+        bool ok = true;
+        const char32_t c = NextCharacter(text, i, ok);
+        if (!ok) {
+            out += text[from];
+            previous = 0;
+            continue;
+        }
+        char32_t mapped = LowerOf(c);
+        if (c == 0x3A3 && (IsLower(previous) || IsUpper(previous))) {
+            // Σ at the end of a word (a letter before it, none after it) is the final sigma ς.
+            std::size_t at = i;
+            bool nextOk = true;
+            const char32_t after = at < text.size() ? NextCharacter(text, at, nextOk) : 0;
+            if (!(nextOk && (IsLower(after) || IsUpper(after)))) mapped = 0x3C2;
+        }
+        if (mapped == c) {
+            out.append(text.substr(from, i - from));
+        } else {
+            AppendUtf8(out, mapped);
+        }
+        previous = c;
+    }
+    return out;
 }
 
 std::string ToUpperCase(std::string_view text) {

@@ -2,8 +2,9 @@
 // several words (foo bar, foo_bar, foo-bar, fooBar, FooBar, FOO_BAR, Foo Bar), so that a
 // replacement can take the form of the text it replaces.
 //
-// Case is known for the letters of Latin (ASCII, Latin-1, Latin Extended-A), Greek, Cyrillic
-// and the full-width Latin letters; every other character has no case and stays as it is.
+// Case is Unicode's simple case mapping (case_table.cpp): Latin with its accents, Greek with
+// its tonos, Cyrillic, full-width Latin and every other script with case; a character without
+// case stays as it is.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ enum class CaseForm {
 // comes back as itself, with ok false.
 char32_t NextCharacter(std::string_view utf8, std::size_t& i, bool& ok);
 
+// Unicode's simple lower and upper case of c (c itself where it has none).
 char32_t LowerOf(char32_t c);
 char32_t UpperOf(char32_t c);
 

@@ -35,7 +35,7 @@ TEST(CaseForms, FormOfAText) {
     };
     for (const auto& c : cases) EXPECT_EQ(CaseFormOf(c.text), c.form) << c.text;
     EXPECT_EQ(ToUpperCase(u8"straße ölfass ÿ"), u8"STRAßE ÖLFASS Ÿ");
-    EXPECT_EQ(ToLowerCase(u8"ÀÉÎ ΣΑΣ ЁЖ Ａ"), u8"àéî σασ ёж ａ");
+    EXPECT_EQ(ToLowerCase(u8"ÀÉÎ ΣΑΣ ЁЖ Ａ"), u8"àéî σας ёж ａ");  // a word's last Σ is ς
 }
 
 TEST(CaseForms, EveryFormOfSeveralWordsGetsTheSameFormOfTheReplacement) {
@@ -62,4 +62,38 @@ TEST(CaseForms, OneWordHasThreeFormsAndTheReplacementKeepsItsOwnInnerCase) {
                             {"widget", "iphone"}, {"WIDGET", "IPHONE"}, {"Widget", "IPhone"}}));
     // A find text of letters without case has one form.
     EXPECT_EQ(CaseVariants(u8"公司", u8"集团").size(), 1u);
+}
+
+TEST(CaseForms, EveryScriptWithCaseHasItsForms) {
+    // Greek with its tonos, Cyrillic, Latin with accents, full-width Latin: the UPPER and
+    // Capitalized forms of the find text and of its replacement.
+    const struct {
+        const char* find;
+        const char* replacement;
+        const char* upperFind;
+        const char* upperReplacement;
+        const char* capitalReplacement;
+    } cases[] = {
+        {u8"ωμέγα", u8"βήτα", u8"ΩΜΈΓΑ", u8"ΒΉΤΑ", u8"Βήτα"},
+        {u8"ωμεγα", u8"άλφα", u8"ΩΜΕΓΑ", u8"ΆΛΦΑ", u8"Άλφα"},
+        {u8"όνομα", u8"ύψος", u8"ΌΝΟΜΑ", u8"ΎΨΟΣ", u8"Ύψος"},
+        {u8"привет", u8"ёлка", u8"ПРИВЕТ", u8"ЁЛКА", u8"Ёлка"},
+        {u8"été", u8"œuvre", u8"ÉTÉ", u8"ŒUVRE", u8"Œuvre"},
+        {u8"ǆungla", u8"ơn", u8"ǄUNGLA", u8"ƠN", u8"Ơn"},
+        {u8"ｆｏｏ", u8"ｂａｒ", u8"ＦＯＯ", u8"ＢＡＲ", u8"Ｂａｒ"},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> variants;
+        for (const CaseVariant& v : CaseVariants(c.find, c.replacement)) {
+            variants[v.find] = v.replacement;
+        }
+        ASSERT_TRUE(variants.count(c.upperFind)) << c.find;
+        EXPECT_EQ(variants[c.upperFind], c.upperReplacement) << c.find;
+        EXPECT_EQ(CaseFormOf(c.upperFind), CaseForm::Upper) << c.upperFind;
+        EXPECT_EQ(InCaseForm(c.replacement, CaseForm::Capitalized), c.capitalReplacement);
+        EXPECT_EQ(ToLowerCase(c.upperReplacement), c.replacement) << c.upperReplacement;
+    }
+    // The final sigma is a small sigma; ß has no one-letter capital and stays.
+    EXPECT_EQ(ToUpperCase(u8"λόγος"), u8"ΛΌΓΟΣ");
+    EXPECT_EQ(CaseFormOf(u8"ß"), CaseForm::NoCase);
 }
