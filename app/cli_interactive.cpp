@@ -47,17 +47,30 @@ LineQuestion TerminalQuestion(bool colour, std::function<void()> beforePrinting)
     auto shownFile = std::make_shared<Text>();
     const bool answersTyped = BRENNIC_STDIN_IS_TERMINAL;
     return [colour, beforePrinting, shownFile, answersTyped](
-               const Text& path, const PreviewLine& line) -> LineAnswer {
+               const Text& path, const std::vector<PreviewLine>& change) -> LineAnswer {
         if (beforePrinting) beforePrinting();
         if (*shownFile != path) {
             Print("\x1b[1m", colour, "--- " + path);
             *shownFile = path;
         }
-        Print("\x1b[36m", colour, "@@ line " + std::to_string(line.number) + " @@");
-        Print("\x1b[31m", colour, "-" + line.before);
-        Print("\x1b[32m", colour, "+" + line.after);
+        // Every line the change removes, then every line it adds, as a diff shows them.
+        const PreviewLine& first = change.front();
+        std::uint64_t lastRemoved = first.number;
+        for (const PreviewLine& line : change) {
+            if (line.removes) lastRemoved = line.number;
+        }
+        Print("\x1b[36m", colour,
+              lastRemoved == first.number ? "@@ line " + std::to_string(first.number) + " @@"
+                                          : "@@ lines " + std::to_string(first.number) + "-" +
+                                                std::to_string(lastRemoved) + " @@");
+        for (const PreviewLine& line : change) {
+            if (line.removes) Print("\x1b[31m", colour, "-" + line.before);
+        }
+        for (const PreviewLine& line : change) {
+            if (line.adds) Print("\x1b[32m", colour, "+" + line.after);
+        }
         const std::string places =
-            line.places == 1 ? "its place" : "its " + std::to_string(line.places) + " places";
+            first.places == 1 ? "its place" : "its " + std::to_string(first.places) + " places";
         for (;;) {
             std::printf("Replace %s? [y,n,a,d,q] ", places.c_str());
             std::fflush(stdout);

@@ -14,11 +14,14 @@ PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& 
     std::vector<PlaceRange> accepted;
     enum class Rest { Ask, Replace, Leave } rest = Rest::Ask;
     ChangedLines lines{PreviewLimits{}};
-    lines.SetLineSink([&](PreviewLine&& line) {
-        if (line.places == 0) return;  // the rest of a change shown on an earlier line
+    // A change is asked once all its lines are in: at the next change, or at the file's end.
+    std::vector<PreviewLine> change;
+    const auto ask = [&] {
+        if (change.empty()) return;
+        const PreviewLine& first = change.front();
         bool replace = rest == Rest::Replace;
         if (rest == Rest::Ask) {
-            switch (lineQuestion(path, line)) {
+            switch (lineQuestion(path, change)) {
                 case LineAnswer::Replace:
                     replace = true;
                     break;
@@ -37,7 +40,13 @@ PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& 
                     break;
             }
         }
-        if (replace) accepted.push_back({line.firstPlace, line.firstPlace + line.places});
+        if (replace) accepted.push_back({first.firstPlace, first.firstPlace + first.places});
+        change.clear();
+    };
+    lines.SetLineSink([&](PreviewLine&& line) {
+        if (line.places > 0) ask();
+        // The rest of a change shown on the lines after its first (none before the first).
+        if (line.places > 0 || !change.empty()) change.push_back(std::move(line));
     });
     const DiffOutput output = [&lines](DiffLine kind, std::string_view text) {
         lines.Take(kind, text);
@@ -52,6 +61,7 @@ PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& 
     std::vector<PreviewLine> none;
     std::int64_t notKept = 0;
     lines.FinishFile(none, notKept);
+    ask();
     // Every place not accepted is left, also one the diff could not show (a line too long).
     std::uint64_t from = 0;
     for (const PlaceRange& range : accepted) {

@@ -14,7 +14,10 @@ enum class LineAnswer {
     LeaveRest,    // d: none of the rest of the file
     Quit,         // q: none of the rest; the file gets the lines accepted so far, then stop
 };
-using LineQuestion = std::function<LineAnswer(const Text& path, const PreviewLine& line)>;
+// change: the line where a change begins (its places), and the lines that show the rest of it
+// (a change across line ends, or a replacement that holds a line break).
+using LineQuestion =
+    std::function<LineAnswer(const Text& path, const std::vector<PreviewLine>& change)>;
 
 // Puts every changed line of the walks that follow to question (in each file's order), and
 // replaces only the places of the lines answered yes. Empty turns it off.

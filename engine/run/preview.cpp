@@ -171,12 +171,14 @@ void ChangedLines::FlushBlock() {
     for (std::size_t i = 0; i < rows; ++i) {
         PreviewLine line;
         line.number = oldLine_ + (i < removed_.size() ? i : removed_.size());
-        if (i < removed_.size()) {
+        line.removes = i < removed_.size();
+        line.adds = i < added_.size();
+        if (line.removes) {
             line.before = std::move(removed_[i].text);
             line.firstPlace = removed_[i].firstPlace;
             line.places = removed_[i].places;
         }
-        if (i < added_.size()) line.after = std::move(added_[i]);
+        if (line.adds) line.after = std::move(added_[i]);
         Keep(std::move(line));
     }
     oldLine_ += removed_.size();

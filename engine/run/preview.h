@@ -34,6 +34,9 @@ struct PreviewLine {
     std::uint64_t firstPlace = 0;
     std::uint64_t places = 0;
     std::string before, after;
+    // Whether the line removes a line of the file and adds one: a change that adds more lines
+    // than it removes shows the rest on lines with nothing removed, and the other way round.
+    bool removes = true, adds = true;
     std::vector<TextMark> beforeMarks, afterMarks;
     bool marked = false;  // the marks are found (MarkDifferences)
 };

@@ -77,6 +77,43 @@ TEST(Interactive, EachLineIsShownBeforeItsQuestionAndQTakesNoFurtherFile) {
     EXPECT_EQ(o.out.find(first ? "two old" : "one old"), std::string::npos) << o.out;
 }
 
+TEST(Interactive, AChangeOverSeveralLinesIsShownWhole) {
+    struct Case {
+        const char* what;
+        std::string options, find, replacement, content, expected;
+        std::vector<std::string> shown;  // in this order, each on a line of its own
+    };
+    const Case cases[] = {
+        {"a match across a line end",
+         "-e ",
+         "foo\\nfoo|foo",
+         "X",
+         "a foo\nfoo b\nc\n",
+         "a X b\nc\n",
+         {"@@ lines 1-2 @@", "-a foo", "-foo b", "+a X b", "Replace its place?"}},
+        {"a replacement that holds a line break",
+         "-e ",
+         "foo",
+         "one\\ntwo",
+         "x foo y\n",
+         "x one\ntwo y\n",
+         {"@@ line 1 @@", "-x foo y", "+x one", "+two y", "Replace its place?"}},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("f.txt", c.content);
+        const Outcome o = Answer(tree, c.options, "y\n", c.find, c.replacement);
+        EXPECT_EQ(o.status, 0) << c.what;
+        EXPECT_EQ(tree.Read("f.txt"), c.expected) << c.what;
+        std::size_t at = 0;
+        for (const std::string& line : c.shown) {
+            const std::size_t found = o.out.find("\n" + line, at);
+            ASSERT_NE(found, std::string::npos) << c.what << ": " << line << " in\n" << o.out;
+            at = found + 1;
+        }
+    }
+}
+
 TEST(Interactive, IsRefusedWithADryRunOrADiff) {
     TempTree tree;
     tree.File("a.txt", "old");

@@ -362,7 +362,7 @@ TEST_F(Rewrite, AFileChangedWhileItsLinesAreAskedKeepsTheOtherProgramsContent) {
     // the user thinks. POSIX lets it; Windows refuses it while the file is open for the run.
     tree.File("asked.txt", "foo\nfoo\n");
     bool written = false;
-    SetLineQuestion([&](const Text& path, const PreviewLine&) {
+    SetLineQuestion([&](const Text& path, const std::vector<PreviewLine>&) {
         if (!written) written = AppendTo(path, "more\n");
         return LineAnswer::Replace;
     });
