@@ -66,7 +66,9 @@ void InstallInterruptHandler() {
 }
 #endif
 
+// The progress line's width: read and written under the output lock (cli_output.h).
 void ClearProgress() {
+    const auto held = LockOutput();
     if (progressWidth == 0) return;
     std::fprintf(stderr, "\r%*s\r", static_cast<int>(progressWidth), "");
     std::fflush(stderr);
@@ -75,6 +77,7 @@ void ClearProgress() {
 
 void ShowProgress(const Text& text) {
     if (!progressOnTerminal) return;
+    const auto held = LockOutput();
     // One updating line: a long path is shown by its end, where the file name is.
     constexpr std::size_t kWidth = 78;
     // The counts so far, then the file in hand.
@@ -110,6 +113,7 @@ void OnPump() {
 void OnFileLeftAsItWas(const Text& path, FileProblem problem, const FileFailure& failure) {
     bool incomplete = false;
     const Text reason = LeftReason(problem, failure, incomplete);
+    const auto held = LockOutput();
     if (incomplete) ++filesLeftAsTheyWere;
     if (quiet) return;
     ClearProgress();
@@ -118,6 +122,7 @@ void OnFileLeftAsItWas(const Text& path, FileProblem problem, const FileFailure&
 
 // --names: each rename on --list's and --diff's lines, each name left on standard error.
 void OnNameChange(const NameChange& change, bool list, bool diff) {
+    const auto held = LockOutput();
     ClearProgress();
     if (change.left != NameLeft::No) {
         ++filesLeftAsTheyWere;
@@ -149,6 +154,8 @@ bool EnableColour() {
 // --diff: each line on standard output, in colour on a terminal; notes on standard error.
 DiffOutput DiffPrinter(bool colour) {
     return [colour](DiffLine kind, std::string_view text) {
+        // A large file's diff comes from its worker, beside the progress line's redraws.
+        const auto held = LockOutput();
         const Text line(text);
         if (kind == DiffLine::Note) {
             ClearProgress();

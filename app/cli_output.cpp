@@ -11,14 +11,20 @@
 namespace {
 
 bool utf8Output = false;
+std::recursive_mutex outputLock;
 
 }  // namespace
+
+std::unique_lock<std::recursive_mutex> LockOutput() {
+    return std::unique_lock<std::recursive_mutex>(outputLock);
+}
 
 void SetUtf8Output(bool utf8) {
     utf8Output = utf8;
 }
 
 void WriteText(std::FILE* stream, const Text& utf8) {
+    const auto held = LockOutput();
 #if defined(_WIN32)
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;

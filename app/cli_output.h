@@ -5,8 +5,14 @@
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 
 #include "text.h"
+
+// Everything written for the user goes through one lock: a worker streams a large file's diff
+// while the walk's thread redraws the progress line. Held across a group of writes that
+// belong together (clearing the progress line, then a line); a thread may take it again.
+std::unique_lock<std::recursive_mutex> LockOutput();
 
 // --utf8: pipes and files get UTF-8.
 void SetUtf8Output(bool utf8);

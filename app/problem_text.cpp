@@ -52,6 +52,11 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
         case FileProblem::BrokenLink:
             incomplete = false;
             return "a link that leads to no file";
+        case FileProblem::LinkRetargeted:
+            incomplete = false;
+            return "a link to an item this run renamed: it now points at ";
+        case FileProblem::LinkLeftDangling:
+            return "a link to an item this run renamed: it leads to nothing now (its text: ";
         case FileProblem::LeftTemporary:
             incomplete = false;
             return "a temporary file left by a run that was killed (a run removes it)";
@@ -133,6 +138,12 @@ Text LeftReason(FileProblem problem, const FileFailure& failure, bool& incomplet
     }
     if (problem == FileProblem::UnwritableInNewEncoding && detail.size() == 3) {
         return TextJoin({detail[0], " (line ", detail[1], ") cannot be written in ", detail[2]});
+    }
+    // "... it now points at new/b.txt", "... it leads to nothing now (its text: /abs/b.txt)"
+    if (problem == FileProblem::LinkRetargeted) return TextJoin({words, failure.detail});
+    if (problem == FileProblem::LinkLeftDangling) {
+        const Text why = failure.step == FileStep::None ? Text() : "; " + FailureText(failure);
+        return TextJoin({words, failure.detail, ")", why});
     }
     if (failure.step == FileStep::None) return Text(words);
     if (problem == FileProblem::NotBackedUp) {

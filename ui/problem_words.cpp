@@ -45,6 +45,10 @@ std::wstring ProblemReason(FileProblem problem) {
             return L"无法列出此文件夹";
         case FileProblem::BrokenLink:
             return L"链接不指向任何文件";
+        case FileProblem::LinkRetargeted:
+            return L"链接的目标已改名，链接已改为指向新名称";
+        case FileProblem::LinkLeftDangling:
+            return L"链接的目标已改名，链接现在不指向任何文件";
         case FileProblem::LeftTemporary:
             return L"被中断的运行留下的临时文件（替换时删除）";
         case FileProblem::LeftTemporaryRemoved:
@@ -107,6 +111,9 @@ std::wstring LeftReason(FileProblem problem, const FileFailure& failure) {
     }
     if (problem == FileProblem::UnwritableInNewEncoding && detail.size() == 3) {
         return L"第 " + detail[1] + L" 行的「" + detail[0] + L"」无法用 " + detail[2] + L" 表示";
+    }
+    if (problem == FileProblem::LinkRetargeted || problem == FileProblem::LinkLeftDangling) {
+        return ProblemReason(problem) + L"：" + WideFromUtf8(failure.detail);
     }
     if (failure.step == FileStep::None) return ProblemReason(problem);
     if (problem == FileProblem::InUse) {

@@ -166,6 +166,11 @@ enum class FileProblem {
     // (LeftTemporaryRemoved), or in a dry run only named (LeftTemporary).
     LeftTemporary,
     LeftTemporaryRemoved,
+    // Names replaced: a symbolic link whose target the run renamed. Given the new target
+    // (FileFailure::detail: the link's new text), or left pointing at nothing, named (detail:
+    // its text; an absolute link, one that leads out of the run, or the system refused).
+    LinkRetargeted,
+    LinkLeftDangling,
 };
 // The problems that a failed system call can cause, which carry its FileFailure (ReadOnly only
 // when the system refused us the file; a read-only mark is our own rule).
@@ -321,6 +326,15 @@ bool EntryIdentity(const Text& path, FileIdentity& identity);
 // Gives the entry at from the path to, in the same folder, never replacing an entry that has
 // that name already. False, with the failure noted (FileStep::Rename), when it could not.
 bool RenameEntry(const Text& from, const Text& to);
+// path from the root of the file system: a relative one joined to the current folder (as it
+// stands; nothing is resolved).
+Text AbsolutePath(const Text& path);
+// Symbolic links as text: what the link at path holds (its target as written); false when
+// path is no symbolic link. Windows: a link's text is not read (false).
+bool ReadLinkText(const Text& path, Text& text);
+// Gives the link at path the text in one step: a new link made beside it is renamed over it.
+// False, with the failure noted (FileStep::Rename), when it could not.
+bool SetLinkText(const Text& path, const Text& text);
 // RenameEntry, and for a change of case only where the file system ignores case (both paths
 // name one entry) through a temporary name in the same folder.
 bool GiveEntryName(const Text& from, const Text& to);

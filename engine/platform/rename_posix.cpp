@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "file_io_posix.h"
 #include "platform_internal.h"
@@ -61,4 +62,45 @@ bool RenameEntry(const Text& from, const Text& to) {
     }
     NoteFileFailure(FileStep::Rename, static_cast<std::uint32_t>(errno));
     return false;
+}
+
+bool ReadLinkText(const Text& path, Text& text) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), &buffer[0], buffer.size());
+        if (length < 0) return false;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            text.assign(buffer, 0, static_cast<std::size_t>(length));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool SetLinkText(const Text& path, const Text& text) {
+    // A new link under a temporary name beside it (one a later run clears away, should this
+    // one be killed right here), renamed over the old one.
+    const Text folder = path.substr(0, FolderPartLength(path));
+    Text name;
+    if (NameBeside(name, [&](const Text& candidate) {
+            return ::symlink(text.c_str(), (folder + candidate).c_str()) == 0;
+        })) {
+        if (::rename((folder + name).c_str(), path.c_str()) == 0) return true;
+        const int error = errno;
+        ::unlink((folder + name).c_str());
+        errno = error;
+    }
+    NoteFileFailure(FileStep::Rename, static_cast<std::uint32_t>(errno));
+    return false;
+}
+
+Text AbsolutePath(const Text& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string folder(256, '\0');
+    while (!::getcwd(&folder[0], folder.size())) {
+        if (errno != ERANGE) return path;
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder + "/" + path;
 }

@@ -67,3 +67,22 @@ bool RenameEntry(const Text& from, const Text& to) {
     NoteFileFailure(FileStep::Rename, GetLastError());
     return false;
 }
+
+// Windows: links are not read as text here; a run follows none.
+bool ReadLinkText(const Text&, Text&) {
+    return false;
+}
+
+bool SetLinkText(const Text&, const Text&) {
+    NoteFileFailure(FileStep::Rename, ERROR_NOT_SUPPORTED);
+    return false;
+}
+
+Text AbsolutePath(const Text& path) {
+    const std::wstring wide = WideFromUtf8(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), length, &full[0], nullptr));
+    return Utf8FromWide(full);
+}

@@ -1,6 +1,8 @@
 // One walk's tools, and the treatment of each file it hands over.
 #include "walk.h"
 
+#include <set>
+
 #include "ordered_diff.h"
 #include "run_state.h"
 
@@ -216,6 +218,12 @@ void Walk::TakeIn(PendingFile& file) {
     const Text& path = file.path;
     switch (file.outcome) {
         case PendingFile::Outcome::NotOpened:
+            // With names replaced, a link may lead nowhere only for now (the run renamed its
+            // target): it is named once the links are followed, as what it is then.
+            if (file.problem == FileProblem::BrokenLink && names_) {
+                brokenLinks_.push_back({path, file.failure});
+                break;
+            }
             Tell(path, file.problem, file.failure);
             break;
         case PendingFile::Outcome::ChangedSincePreview:
@@ -270,7 +278,8 @@ void Walk::TakeIn(PendingFile& file) {
 }
 
 // Counts each item renamed (or, in a dry run, that would be) and tells the observer.
-void Walk::TellNameChange(const NameChange& change) const {
+void Walk::TellNameChange(const NameChange& change) {
+    links_.NoteRename(change);
     if (change.left == NameLeft::No) {
         if (change.isFolder) {
             runState.foldersRenamed += 1;
@@ -279,6 +288,19 @@ void Walk::TellNameChange(const NameChange& change) const {
         }
     }
     if (settings_.nameObserver) settings_.nameObserver(change);
+}
+
+void Walk::FollowLinks(const Text& runFolder) {
+    std::set<Text> followed;
+    links_.Follow(runFolder, settings_.dryRun, undo_.get(),
+                  [&](const LinkFollower::Followed& link) {
+                      followed.insert(AbsolutePath(link.oldLink));
+                      Tell(link.link, link.problem, link.failure);
+                  });
+    for (const auto& [path, failure] : brokenLinks_) {
+        if (!followed.count(AbsolutePath(path))) Tell(path, FileProblem::BrokenLink, failure);
+    }
+    brokenLinks_.clear();
 }
 
 void Walk::RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates) {

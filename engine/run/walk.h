@@ -15,6 +15,7 @@
 #include "file_rewrite.h"
 #include "file_rules.h"
 #include "file_workers.h"
+#include "link_follow.h"
 #include "name_change.h"
 #include "platform.h"
 #include "undo_record.h"
@@ -50,6 +51,10 @@ class Walk {
     // Keeps the old content of every rewritten file for undo in folder's undo folder, the
     // run before's backups dropped first.
     void KeepBackupsIn(const Text& folder);
+    // Names replaced: a symbolic link the walk met, and, after every rename, the links whose
+    // target was renamed, followed (link_follow.h) and named.
+    void NoteLink(const Text& path) { links_.NoteLink(path); }
+    void FollowLinks(const Text& runFolder);
     // Whether the run began an undo record of its own (it changed something it keeps).
     bool BeganUndoRecord() const { return undo_ && undo_->Started(); }
     // The run's own input file, never rewritten: reported as FileProblem::RunInput.
@@ -89,13 +94,15 @@ class Walk {
     bool ReachedAgain(const PendingFile& file);
     void Report(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
     void Tell(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
-    void TellNameChange(const NameChange& change) const;
+    void TellNameChange(const NameChange& change);
 
     const WalkSettings settings_;
     PatternRule rule_;
     std::vector<std::unique_ptr<FileRewriter>> rewriters_;  // one per worker
     std::unique_ptr<UndoRecord> undo_;
     std::unique_ptr<NameReplacer> names_;  // with names replaced too
+    LinkFollower links_;
+    std::vector<std::pair<Text, FileFailure>> brokenLinks_;  // named after FollowLinks
     // The identities of the files treated, each with the first file in the walk's order that
     // had it (the file itself, or the new file put in its place).
     std::mutex treatedLock_;

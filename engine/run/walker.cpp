@@ -53,6 +53,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     // temporary files a killed run left here, which go before the files are listed.
     std::vector<FolderEntry> subfolders;
     for (FolderEntry& entry : ListFolder(folder, "*.*", kAnyEntry, walk, named)) {
+        if (entry.isLink && walk.replacesNames()) walk.NoteLink(TextJoin({folder, entry.name}));
         if (entry.isFolder) {
             subfolders.push_back(std::move(entry));
         } else if (IsLeftTemporaryName(entry.name)) {
@@ -93,6 +94,25 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     return true;
 }
 
+// Renames chosen from a preview: the tree's symbolic links, noted for the walk to follow them
+// once the names are given (the preview walked the tree; this run does not).
+void NoteLinksUnder(const Text& folder, Walk& walk) {
+    SearchState search;
+    FolderEntry entry;
+    std::vector<Text> subfolders;
+    for (bool more = FindNextEntry(TextJoin({folder, "*.*"}), kAnyEntry, search, entry); more;
+         more = FindNextEntry(Text(), kAnyEntry, search, entry)) {
+        if (entry.isLink) {
+            walk.NoteLink(TextJoin({folder, entry.name}));
+        } else if (entry.isFolder && entry.name != "." && entry.name != ".." &&
+                   entry.name != kUndoFolderName) {
+            subfolders.push_back(entry.name);
+        }
+    }
+    for (const Text& sub : subfolders)
+        NoteLinksUnder(TextJoin({folder, sub, kPathSeparator}), walk);
+}
+
 // The walk of a tree from its start folder (ending in a separator), the run's input file
 // and the undo record set up first.
 bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk) {
@@ -100,6 +120,7 @@ bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk)
     if (settings.keepBackups && !settings.dryRun) walk.KeepBackupsIn(folder);
     const bool entered = WalkFolder(folder, pattern, recurse, walk);
     walk.Finish();
+    walk.FollowLinks(folder);
     runState.undoRecordBegun = walk.BeganUndoRecord();
     return entered;
 }
@@ -175,7 +196,11 @@ bool ReplaceInChosenFiles(const RunPlan& plan, const std::vector<ChosenFile>& fi
         if (IsStopRequested()) break;
     }
     walk.Finish();
-    if (!IsStopRequested()) walk.GiveChosenNames(names);
+    if (!IsStopRequested()) {
+        if (!names.empty()) NoteLinksUnder(plan.startFolder, walk);
+        walk.GiveChosenNames(names);
+        walk.FollowLinks(plan.startFolder);
+    }
     runState.undoRecordBegun = walk.BeganUndoRecord();
     return true;
 }

@@ -107,6 +107,9 @@ struct Entry {
     // the item's identity.
     bool rename = false;
     Text newPath;
+    // A symbolic link given a new text: path is the link's, oldText and newText its texts.
+    bool relink = false;
+    Text oldText, newText;
 };
 
 std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
@@ -134,6 +137,12 @@ std::map<std::int64_t, Entry> ReadRecord(const Text& undoFolder, bool& found) {
             entry.nowInPlace.valid = true;
             entry.path = Unescape(f[4]);
             entry.newPath = Unescape(f[5]);
+        } else if (f[0] == "K" && f.size() == 5) {
+            Entry& entry = entries[number];
+            entry.relink = true;
+            entry.path = Unescape(f[2]);
+            entry.oldText = Unescape(f[3]);
+            entry.newText = Unescape(f[4]);
         } else if (f[0] == "E" && f.size() == 2 && entries.count(number)) {
             entries[number].done = true;
         } else if (f[0] == "U" && f.size() == 2 && entries.count(number)) {
@@ -268,6 +277,18 @@ bool UndoRecord::PrepareRename(const Text& oldPath, const Text& newPath, const F
                                       Escape(oldPath), "\t", Escape(newPath), "\n"}));
 }
 
+bool UndoRecord::PrepareRelink(const Text& path, const Text& oldText, const Text& newText) {
+    if (!OpenRecord()) return false;
+    ++next_;
+    ClearFileFailure();
+    if (Append(*record_, TextJoin({"K\t", IntToText(next_), "\t", Escape(path), "\t",
+                                   Escape(oldText), "\t", Escape(newText), "\n"}))) {
+        return true;
+    }
+    failure_ = LastFileFailure();
+    return false;
+}
+
 void UndoRecord::CommitRename() {
     ++kept_;
     Append(*record_, TextJoin({"E\t", IntToText(next_), "\n"}));
@@ -302,6 +323,19 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
     // every path the record holds for a content is valid again when that content is put back.
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const Entry& entry = it->second;
+        if (entry.relink && entry.done && !entry.undone) {
+            // Given a new text after every rename: its old text goes back before the names.
+            Text now;
+            if (!ReadLinkText(entry.path, now) || now != entry.newText) {
+                leave(entry.path, "changed since the run");
+            } else if (ClearFileFailure(), SetLinkText(entry.path, entry.oldText)) {
+                noteUndone(it->first);
+                ++outcome.namesRestored;
+            } else {
+                leave(entry.path, "could not be given its old target back", LastFileFailure());
+            }
+            continue;
+        }
         if (!entry.rename || entry.undone) continue;
         FileIdentity atNew, atOld;
         if (EntryIdentity(entry.newPath, atNew) && atNew == entry.nowInPlace) {
@@ -318,7 +352,7 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
         }
     }
     for (const auto& [number, entry] : entries) {
-        if (entry.rename || entry.undone) continue;
+        if (entry.rename || entry.relink || entry.undone) continue;
         const Text backupPath = TextJoin({undoFolder, BackupName(number)});
         FileProblem problem;
         SourceHandle backup = OpenSource(backupPath, problem);
@@ -390,7 +424,7 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
 bool HasBackups(const Text& runFolder) {
     bool found = false;
     for (const auto& numbered : ReadRecord(UndoFolderOf(runFolder), found)) {
-        if (numbered.second.rename && numbered.second.done) return true;
+        if ((numbered.second.rename || numbered.second.relink) && numbered.second.done) return true;
         if (PathExists(TextJoin({UndoFolderOf(runFolder), BackupName(numbered.first)}))) {
             return true;
         }

@@ -58,8 +58,12 @@ class UndoRecord {
     // Right before a file or folder is renamed: records the rename to come (its identity, to
     // find it again); false when the record cannot be written, and then it is not renamed.
     bool PrepareRename(const Text& oldPath, const Text& newPath, const FileIdentity& item);
-    // After that rename went through.
+    // After that rename went through (or a link's new text, below).
     void CommitRename();
+    // Right before the symbolic link at path is given newText in place of oldText (its target
+    // was renamed): records it, so that undo gives the old text back; false when the record
+    // cannot be written, and then the link is left as it is.
+    bool PrepareRelink(const Text& path, const Text& oldText, const Text& newText);
 
     bool KeptAny() const { return kept_ > 0; }
     // Whether this run began a record of its own (the record of the run before it is dropped

@@ -61,6 +61,32 @@ run --undo "$tree"
 check "links: undo gives the names back" [ -L "$tree/old-link.txt" -a -f "$tree/sub/old.txt" ]
 check "links: undo puts the content back" [ "$(cat "$work/outside/old-target.txt")" = old ]
 
+# ---- Links to what the run renames: a relative link inside the run follows its target, undo
+# gives it its old text back; an absolute one is named, never left dangling in silence ---------
+tree="$work/follow"
+mkdir -p "$tree/old-dir" "$tree/links"
+printf 'old\n' >"$tree/old-dir/old-file.txt"
+ln -s ../old-dir/old-file.txt "$tree/links/relative.lnk"
+ln -s old-dir "$tree/dir-link"
+ln -s "$tree/old-dir/old-file.txt" "$tree/links/absolute.lnk"
+run -n --names "$tree" '*.txt' old new
+check "follow: a dry run names what it would do" \
+  grep -q "^brennic-cli: $tree/links/relative.lnk: a link to an item this run renamed: it now points at ../new-dir/new-file.txt$" "$work/last.err"
+check "follow: a dry run changes no link" [ "$(readlink "$tree/links/relative.lnk")" = ../old-dir/old-file.txt ]
+run --backup --names "$tree" '*.txt' old new
+check "follow: exit status 3 (a link left dangling)" [ $? = 3 ]
+check "follow: the relative link follows" [ "$(readlink "$tree/links/relative.lnk")" = ../new-dir/new-file.txt ]
+check "follow: it reads the file" [ "$(cat "$tree/links/relative.lnk")" = new ]
+check "follow: a link to the folder follows" [ "$(readlink "$tree/dir-link")" = new-dir ]
+check "follow: the absolute link named" \
+  grep -q "^brennic-cli: $tree/links/absolute.lnk: a link to an item this run renamed: it leads to nothing now (its text: $tree/old-dir/old-file.txt)$" "$work/last.err"
+check "follow: no other line" [ "$(grep -vc '^renamed \|: a link to an item this run renamed: \|old versions are kept' "$work/last.err")" = 0 ]
+run --undo "$tree"
+check "follow: undo exit status 0" [ $? = 0 ]
+check "follow: undo gives the old text back" [ "$(readlink "$tree/links/relative.lnk")" = ../old-dir/old-file.txt ]
+check "follow: undo, the folder link too" [ "$(readlink "$tree/dir-link")" = old-dir ]
+check "follow: undo, the file back" [ "$(cat "$tree/links/relative.lnk")" = old ]
+
 # ---- Items the system will not rename: each keeps its name, named with the reason ----------
 case_immutable() { chattr +i "$1/old.txt" 2>/dev/null; }
 case_append_only() { chattr +a "$1/old.txt" 2>/dev/null; }
