@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds both targets and runs every test: the native build directly,
-# the Windows build under Wine (ANSI code page 936), and the format check.
+# its threaded tests again under ThreadSanitizer, the Windows build under Wine (ANSI code page
+# 936), and the format check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,11 @@ echo "== native build and tests"
 cmake --preset native
 cmake --build --preset native
 ctest --preset native
+
+echo "== the threaded tests under ThreadSanitizer"
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
 
 echo "== Windows build and tests under Wine"
 source scripts/wine-env.sh
