@@ -134,7 +134,9 @@ bool PlatformOpenSearch(const Text& pathPattern, SearchState& state, FolderEntry
     const Text folder = folderLength ? pathPattern.substr(0, folderLength) : Text(".");
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) {
-        state.failure = static_cast<std::uint32_t>(errno);
+        // A folder that is not there holds nothing to leave; the front ends name a start
+        // folder that is not there.
+        if (errno != ENOENT) state.failure = static_cast<std::uint32_t>(errno);
         return false;
     }
     state.open.reset(new PlatformSearch);

@@ -163,8 +163,11 @@ bool MatchesOnlyThroughAlias(const PlatformSearch& search, const WIN32_FIND_DATA
 }
 
 // Whether a failed FindFirstFileExW or FindNextFileW only says there is nothing (more) to list.
+// A folder that is not there holds nothing to leave either; the front ends name a start
+// folder that is not there.
 bool SearchAtItsEnd(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ||
+           error == ERROR_PATH_NOT_FOUND;
 }
 
 bool NextAccepted(SearchState& state, WIN32_FIND_DATAW& data, bool haveFirst) {

@@ -246,7 +246,9 @@ prefix=.brennic-
 mkdir -p "$work/left/sub"
 printf 'old\n' >"$work/left/sub/f.txt"
 printf 'new\n' >"$work/left/sub/${prefix}${gone_process}-7.tmp"
-printf 'new\n' >"$work/left/${prefix}$$-1.tmp"  # this shell's: still running
+# This shell's: still running (a Linux process; under Wine no Windows process has its number,
+# so only the native program is asked to keep it).
+[[ $cli == *.exe ]] || printf 'new\n' >"$work/left/${prefix}$$-1.tmp"
 options="-n"
 run "$work/left" '*.txt' old new >/dev/null
 options=""
@@ -255,7 +257,8 @@ check "left temporary: a dry run keeps it" [ -e "$work/left/sub/${prefix}${gone_
 run "$work/left" '*.txt' old new >/dev/null
 check "left temporary: named as removed" grep -q "${prefix}${gone_process}-7.tmp: a temporary file left by a run that was killed: removed" "$work/last.err"
 check "left temporary: removed" [ ! -e "$work/left/sub/${prefix}${gone_process}-7.tmp" ]
-check "left temporary: a running process's own kept" [ -e "$work/left/${prefix}$$-1.tmp" ]
+[[ $cli == *.exe ]] ||
+  check "left temporary: a running process's own kept" [ -e "$work/left/${prefix}$$-1.tmp" ]
 check "left temporary: the run replaced" [ "$(cat "$work/left/sub/f.txt")" = new ]
 rm -f "$work/left/${prefix}$$-1.tmp"
 

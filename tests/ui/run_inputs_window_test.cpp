@@ -1,8 +1,7 @@
 // What a run takes from the window. The default mode matches the ANSI code page's bytes: a
-// text it cannot spell is refused in a box of its own before anything is touched, never turned
-// into "?"; with "按编码匹配" the same texts replace in Unicode files, and what GBK spells still
-// replaces. The pattern box takes a list with exclusions, and the folders of version control
-// are never entered.
+// text GBK cannot spell takes GB18030's four bytes, never "?"; with "按编码匹配" the same texts
+// replace in Unicode files, and what GBK spells still replaces. The pattern box takes a list with
+// exclusions, and the folders of version control are never entered.
 #include "window_fixture.h"
 
 namespace {
@@ -10,20 +9,17 @@ namespace {
 const std::string kQuestionMarks = "what?? yes??";
 const std::string kFine = "ok? fine?";
 
-TEST_F(Window, ATextTheCodePageCannotSpellIsRefusedAndNothingIsTouched) {
+TEST_F(Window, ATextGbkLacksTakesGb18030sSpellingNeverAQuestionMark) {
     struct Case {
         const char* find;
         const char* replacement;
         bool pairPerLine;
-        const char* said;
+        std::string fineAfter;  // what fine.txt holds after the run
     } cases[] = {
-        {u8"한국", "X", false,
-         u8"要替换的字符中的「한」无法用 GBK 表示。勾选“按编码匹配”可在 UTF-8 和 UTF-16 "
-         u8"文件中使用它。"},
-        {"fine", u8"😀", false, u8"被替换为中的「😀」无法用 GBK 表示。"},
-        {"zzz\r\nfine\r\n", u8"no\r\n好ß", true,
-         u8"每行一组：被替换为的第 2 行中的「ß」无法用 GBK"},
-        {u8"旧\r\n한", u8"新\r\nX", true, u8"每行一组：要替换的字符的第 2 行中的「한」"},
+        {u8"한국", "X", false, kFine},
+        {"fine", u8"😀", false, "ok? \x94\x39\xFC\x36?"},
+        {"zzz\r\nfine\r\n", u8"no\r\n好ß", true, "ok? \xBA\xC3\x81\x30\x89\x38?"},
+        {u8"旧\r\n한", u8"新\r\nX", true, kFine},
     };
     for (const Case& c : cases) {
         TempTree tree;
@@ -36,13 +32,10 @@ TEST_F(Window, ATextTheCodePageCannotSpellIsRefusedAndNothingIsTouched) {
         SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
         SummaryBoxCloser summaries;
         ClickWithMouse(kTb1);
-        const std::vector<std::string> shown = refusals.Texts();
-        ASSERT_EQ(shown.size(), 1u) << c.said;
-        EXPECT_NE(shown[0].find(c.said), std::string::npos) << shown[0];
-        EXPECT_TRUE(summaries.Texts().empty()) << "no summary: no run";
-        EXPECT_EQ(tree.Read("qq.txt"), kQuestionMarks) << c.said;
-        EXPECT_EQ(tree.Read("fine.txt"), kFine) << c.said;
-        EXPECT_EQ(tree.EntryCount(""), 2) << c.said;
+        EXPECT_TRUE(refusals.Texts().empty()) << c.find;
+        EXPECT_EQ(summaries.Texts().size(), 1u) << c.find;
+        EXPECT_EQ(tree.Read("qq.txt"), kQuestionMarks) << c.find << ": no \"?\" found";
+        EXPECT_EQ(tree.Read("fine.txt"), c.fineAfter) << c.find;
         if (c.pairPerLine) ClickWithMouse(kPairPerLine);
     }
 }
