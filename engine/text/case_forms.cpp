@@ -35,6 +35,7 @@ char32_t NextCharacter(std::string_view text, std::size_t& i, bool& ok) {
 
 namespace {
 
+// map(c, after): c's new character; after, where the text goes on behind c.
 template <typename Map>
 std::string MapCharacters(std::string_view text, Map map) {
     std::string out;
@@ -47,7 +48,7 @@ std::string MapCharacters(std::string_view text, Map map) {
             out += text[from];
             continue;
         }
-        const char32_t mapped = map(c);
+        const char32_t mapped = map(c, i);
         if (mapped == c) {
             out.append(text.substr(from, i - from));
         } else {
@@ -104,43 +105,27 @@ CaseForm CaseFormOf(std::string_view text) {
 }
 
 std::string ToLowerCase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    char32_t previous = 0;  // the character before, 0 for none or a byte of no character
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t from = i;
-        bool ok = true;
-        const char32_t c = NextCharacter(text, i, ok);
-        if (!ok) {
-            out += text[from];
-            previous = 0;
-            continue;
-        }
+    char32_t previous = 0;  // the character before
+    return MapCharacters(text, [&](char32_t c, std::size_t after) {
         char32_t mapped = LowerOf(c);
         if (c == 0x3A3 && (IsLower(previous) || IsUpper(previous))) {
             // Σ at the end of a word (a letter before it, none after it) is the final sigma ς.
-            std::size_t at = i;
-            bool nextOk = true;
-            const char32_t after = at < text.size() ? NextCharacter(text, at, nextOk) : 0;
-            if (!(nextOk && (IsLower(after) || IsUpper(after)))) mapped = 0x3C2;
-        }
-        if (mapped == c) {
-            out.append(text.substr(from, i - from));
-        } else {
-            AppendUtf8(out, mapped);
+            bool ok = true;
+            const char32_t next = after < text.size() ? NextCharacter(text, after, ok) : 0;
+            if (!(ok && (IsLower(next) || IsUpper(next)))) mapped = 0x3C2;
         }
         previous = c;
-    }
-    return out;
+        return mapped;
+    });
 }
 
 std::string ToUpperCase(std::string_view text) {
-    return MapCharacters(text, UpperOf);
+    return MapCharacters(text, [](char32_t c, std::size_t) { return UpperOf(c); });
 }
 
 std::string CapitalizeFirst(std::string_view text) {
     bool done = false;
-    return MapCharacters(text, [&done](char32_t c) {
+    return MapCharacters(text, [&done](char32_t c, std::size_t) {
         if (done || (!IsLower(c) && !IsUpper(c))) return c;
         done = true;
         return UpperOf(c);
