@@ -248,8 +248,30 @@ std::size_t AnsiCharacterStartFrom(std::string_view text, std::size_t knownStart
     return AnsiCharacterStartIn(text, AnsiLeadRunStart(text, knownStart, target), target);
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// Whether each of the eight bytes of word is a lead byte (0x81 to 0xFE: all have the top bit,
+// none is 0x80 or 0xFF).
+bool AllLeadBytes(std::uint64_t word) {
+    const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    return (word & kHighs) == kHighs && !hasZeroByte(word ^ kHighs) && !hasZeroByte(~word);
+}
+
+}  // namespace
+
 std::size_t AnsiCharacterStartIn(std::string_view text, std::size_t runStart, std::size_t target) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = runStart;
+    // Runs of Chinese text: a lead byte followed by a lead byte is always one character of two,
+    // so eight lead bytes from a character start are four characters.
+    while (at + 8 <= target) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        if (!AllLeadBytes(word)) break;
+        at += 8;
+    }
     while (at < target) at += AnsiCharacterLength(text, at);
     return at;
 }
@@ -272,12 +294,10 @@ std::size_t AnsiLeadRunStart(std::string_view text, std::size_t knownStart, std:
 #endif
     // Eight bytes at a time where SSE2 is missing, and for the rest (0x81 to 0xFE: all have
     // the top bit, none is 0x80 or 0xFF).
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
     while (start >= knownStart + 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + start - 8, 8);
-        if ((word & kHighs) != kHighs || hasZeroByte(word ^ kHighs) || hasZeroByte(~word)) break;
+        if (!AllLeadBytes(word)) break;
         start -= 8;
     }
     // Lead and trail bytes, and the digits of four-byte characters.
