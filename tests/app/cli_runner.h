@@ -70,8 +70,9 @@ inline Outcome RunCli(const std::string& arguments, std::string* errors = nullpt
     Outcome outcome{-1, ""};
     // Under Wine, cmd now and then fails to start the program at all (status 9009, "not
     // recognized", or -1 from the pipe) with nothing printed: the program never ran, so it
-    // is started again, a few times at most.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // is started again, a few times at most (three in a row were seen to fail in CI).
+    constexpr int kAttempts = 5;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
 #if defined(_WIN32)
         FILE* pipe =
             unicode ? _wpopen(WideFromUtf8(command).c_str(), L"r") : popen(command.c_str(), "r");
@@ -92,7 +93,8 @@ inline Outcome RunCli(const std::string& arguments, std::string* errors = nullpt
         if ((status == 9009 || status == -1) && outcome.out.empty()) {
             // Seen in runs right after another Wine session ended: the tries are spread out
             // so that a passing state of Wine's server is not met three times in a row.
-            Sleep(attempt == 0 ? 200 : 1000);
+            static const DWORD kPauses[kAttempts] = {200, 1000, 2000, 4000, 0};
+            Sleep(kPauses[attempt]);
             continue;
         }
 #else
