@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "run_state.h"
+#include "run_plan.h"
 
 constexpr int kExitFinished = 0;
 constexpr int kExitStopped = 1;

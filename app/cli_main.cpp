@@ -11,9 +11,8 @@
 #include "cli_output.h"
 #include "platform.h"
 #include "problem_text.h"
-#include "run_state.h"
+#include "replacement_run.h"
 #include "undo_record.h"
-#include "walker.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -33,10 +32,9 @@ std::size_t progressWidth = 0;
 int tickerPeriod = 0;
 std::chrono::steady_clock::time_point lastTick;
 RunDisplay display;
+// The one run of the process, for the pump (Ctrl+C) and the progress line.
+RunState* runInHand = nullptr;
 bool quiet = false;
-bool replaceNames = false;            // --names: a line says how many items were renamed
-const Encoding* convertTo = nullptr;  // --to-encoding: a line says how many were converted
-const std::vector<TextPair>* shownPairs = nullptr;
 std::int64_t filesLeftAsTheyWere = 0;  // files that make the exit status 3
 
 void OnInterrupt() {
@@ -81,8 +79,8 @@ void ShowProgress(const Text& text) {
     // One updating line: a long path is shown by its end, where the file name is.
     constexpr std::size_t kWidth = 78;
     // The counts so far, then the file in hand.
-    const Text counts = "[" + std::to_string(FilesMatched()) + " files, " +
-                        std::to_string(PlacesReplaced()) + " places] ";
+    const Text counts = "[" + std::to_string(runInHand->filesMatched) + " files, " +
+                        std::to_string(runInHand->placesReplaced) + " places] ";
     const Text narrow = counts + NarrowFromUtf8(text.c_str());
     std::string shown =
         narrow.size() > kWidth ? "..." + narrow.substr(narrow.size() - kWidth + 3) : narrow;
@@ -97,7 +95,7 @@ void ShowProgress(const Text& text) {
 void OnPump() {
     if (interrupts > 0 && !stopDelivered) {
         stopDelivered = true;
-        RequestStop();
+        RequestStop(*runInHand);
         ClearProgress();
         std::fputs("stopping: the files in hand finish (Ctrl+C again ends at once)\n", stderr);
     }
@@ -105,7 +103,7 @@ void OnPump() {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastTick >= std::chrono::milliseconds(tickerPeriod)) {
             lastTick = now;
-            ProgressTick(display);
+            ProgressTick(*runInHand, display);
         }
     }
 }
@@ -186,6 +184,54 @@ DiffOutput DiffPrinter(bool colour) {
     };
 }
 
+// What the run tells the command line: files left, --list's lines, renames, --diff and the
+// questions of --interactive.
+class CliObserver final : public RunObserver {
+  public:
+    CliObserver(const CliArguments& arguments, bool colour)
+        : arguments_(arguments), target_(arguments.inputs.toEncoding) {
+        if (arguments.diff) diff_ = DiffPrinter(colour);
+        if (arguments.interactive) question_ = TerminalQuestion(colour, ClearProgress);
+    }
+
+    void LeftAsItWas(const Text& path, FileProblem problem, const FileFailure& failure) override {
+        OnFileLeftAsItWas(path, problem, failure);
+    }
+    bool WantsFindings() const override { return arguments_.list || arguments_.inputs.convert; }
+    void FileFound(const FileFinding& finding) override {
+        ClearProgress();
+        if (arguments_.list && finding.places > 0) {
+            PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
+        }
+        if (arguments_.list && finding.converted) {
+            PrintLine(stdout, "converted\t" +
+                                  EncodingName(finding.convertedFrom, AnsiCodePageNumber()) +
+                                  " \xE2\x86\x92 " + EncodingName(target_, AnsiCodePageNumber()) +
+                                  "\t" + finding.path);
+        }
+        // Converted, but the text still says otherwise: a pair fixes it in the same run.
+        if (!finding.declares.empty() && !quiet) {
+            PrintLine(stderr, "brennic-cli: " + finding.path + ": declares " + finding.declares);
+        }
+    }
+    void NameChanged(const NameChange& change) override {
+        OnNameChange(change, arguments_.list, arguments_.diff);
+    }
+    bool WantsDiff() const override { return static_cast<bool>(diff_); }
+    void DiffLineOut(DiffLine kind, std::string_view text) override { diff_(kind, text); }
+    bool ChoosesPlaces() const override { return static_cast<bool>(question_); }
+    PlaceChoice ChoosePlaces(const Text& path, FileRewriter& rewriter,
+                             SourceFile& source) override {
+        return AskLineByLine(question_, path, rewriter, source);
+    }
+
+  private:
+    const CliArguments& arguments_;
+    const Encoding target_;
+    DiffOutput diff_;
+    LineQuestion question_;
+};
+
 // --undo FOLDER: puts back what the last run with --backup changed there.
 int Undo(const Text& folder) {
     const Text runFolder = StartFolderOf(BuildStartPath(folder, Text()));
@@ -218,17 +264,25 @@ int main(int argc, char** argv) {
     if (parsed >= 0) return parsed;
     SetUtf8Output(arguments.utf8);
     if (arguments.undo) return Undo(arguments.undoFolder);
-    const RunInputs& inputs = arguments.inputs;
+    RunInputs& inputs = arguments.inputs;
     quiet = arguments.quiet;
-    shownPairs = &arguments.shownPairs;
     // A folder that is not there (a typo, a file, a drive not mounted) is no empty run: a
     // script must not take three zeros for "nothing to replace".
     if (!IsFolder(inputs.folder)) {
         PrintLine(stderr, "brennic-cli: no such folder: " + inputs.folder);
         return kExitUsage;
     }
+    const bool dryRun = arguments.dryRun;
+    inputs.dryRun = dryRun;
+    inputs.onlyChanged = arguments.onlyChanged;
+    inputs.keepBackups = arguments.backup;
+    inputs.runInputFile = arguments.pairsFile;
+    // A q takes no further file, also not the next one of the same folder.
+    inputs.stopBetweenFiles = arguments.interactive;
+    RunOptions options;
     PatternError patternError;
-    if (!CheckPattern(inputs, patternError)) {
+    Text listProblem;  // the list was checked with the arguments
+    if (MakeRunOptions(inputs, options, patternError, listProblem) != PlanProblem::None) {
         const std::string pair = inputs.pairs.size() > 1
                                      ? " of pair " + std::to_string(patternError.pair + 1)
                                      : std::string();
@@ -238,45 +292,10 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
 
-    const bool dryRun = arguments.dryRun;
-    const bool backup = arguments.backup;
     SetFlushBeforeReplace(arguments.flush);
-    SetDryRun(dryRun);
-    SetOnlyChanged(arguments.onlyChanged);
-    SetKeepBackups(backup);
-    SetFileReport(OnFileLeftAsItWas);
-    if (arguments.list || inputs.convert) {
-        static Encoding target;
-        static bool list;
-        target = inputs.toEncoding;
-        list = arguments.list;
-        SetFileObserver([](const FileFinding& finding) {
-            ClearProgress();
-            if (list && finding.places > 0) {
-                PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
-            }
-            if (list && finding.converted) {
-                PrintLine(stdout, "converted\t" + EncodingName(finding.convertedFrom) +
-                                      " \xE2\x86\x92 " + EncodingName(target) + "\t" +
-                                      finding.path);
-            }
-            // Converted, but the text still says otherwise: a pair fixes it in the same run.
-            if (!finding.declares.empty() && !quiet) {
-                PrintLine(stderr,
-                          "brennic-cli: " + finding.path + ": declares " + finding.declares);
-            }
-        });
-    }
-    if (inputs.replaceNames) {
-        const bool list = arguments.list, diff = arguments.diff;
-        SetNameObserver(
-            [list, diff](const NameChange& change) { OnNameChange(change, list, diff); });
-    }
-    SetRunInputFile(arguments.pairsFile);
-    if (arguments.diff) SetDiffOutput(DiffPrinter(BRENNIC_ISATTY(1) != 0 && EnableColour()));
-    if (arguments.interactive) {
-        SetLineQuestion(TerminalQuestion(BRENNIC_ISATTY(1) != 0 && EnableColour(), ClearProgress));
-    }
+    CliObserver observer(arguments, BRENNIC_ISATTY(1) != 0 && EnableColour());
+    RunState state;
+    runInHand = &state;
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
     display.SetTickerPeriod = [](int milliseconds) {
         tickerPeriod = milliseconds > 0 ? milliseconds : 0;
@@ -290,29 +309,28 @@ int main(int argc, char** argv) {
             PrintLine(stdout, text);
         }
     };
-    replaceNames = inputs.replaceNames;
-    if (inputs.convert) convertTo = &inputs.toEncoding;
-    display.ShowSummary = [](const Text& text, const Text&) {
-        if (convertTo && !quiet) {
+    display.ShowSummary = [&arguments, &state](const Text& text, const Text&) {
+        const RunInputs& asked = arguments.inputs;
+        if (asked.convert && !quiet) {
             std::fflush(stdout);
-            PrintLine(stderr, "converted " + IntToText(runState.filesConverted) + " files to " +
-                                  EncodingName(*convertTo));
+            PrintLine(stderr, "converted " + IntToText(state.filesConverted) + " files to " +
+                                  EncodingName(asked.toEncoding, AnsiCodePageNumber()));
         }
-        if (replaceNames && !quiet) {
+        if (asked.replaceNames && !quiet) {
             std::fflush(stdout);
-            PrintLine(stderr, "renamed " + IntToText(runState.filesRenamed) + " files and " +
-                                  IntToText(runState.foldersRenamed) + " folders");
+            PrintLine(stderr, "renamed " + IntToText(state.filesRenamed) + " files and " +
+                                  IntToText(state.foldersRenamed) + " folders");
         }
-        const Text left = runState.rulesLeft.Describe();
+        const Text left = state.rulesLeft.Describe();
         if (!quiet && !left.empty()) {
             std::fflush(stdout);  // what came before it on standard output stays before it
             PrintLine(stderr, "left by the rules: " + left);
         }
         // With several pairs, which pair did what comes first; the summary stays the last line.
-        for (std::size_t pair = 0; shownPairs->size() > 1 && pair < shownPairs->size(); ++pair) {
-            const TextPair& shown = (*shownPairs)[pair];
-            PrintLine(stdout,
-                      IntToText(PlacesOfPair(pair)) + "\t" + shown.find + "\t" + shown.replacement);
+        const std::vector<TextPair>& shown = arguments.shownPairs;
+        for (std::size_t pair = 0; shown.size() > 1 && pair < shown.size(); ++pair) {
+            PrintLine(stdout, IntToText(PlacesOfPair(state, pair)) + "\t" + shown[pair].find +
+                                  "\t" + shown[pair].replacement);
         }
         PrintLine(stdout, text);
         std::fflush(stdout);
@@ -320,11 +338,11 @@ int main(int argc, char** argv) {
     InstallInterruptHandler();
     SetPumpHook(OnPump);
 
-    const RunOutcome outcome = StartReplacement(inputs, display);
+    const RunOutcome outcome = StartReplacement(options, state, display, &observer);
     ClearProgress();
     if (dryRun) std::fputs("dry run: nothing was written\n", stderr);
-    const Text runFolder = RunStartFolder(inputs);
-    if (backup && !dryRun && HasBackups(runFolder)) {
+    const Text& runFolder = options.startFolder;
+    if (arguments.backup && !dryRun && HasBackups(runFolder)) {
         const Text kept = TextJoin({runFolder, kUndoFolderName});
         PrintLine(stderr, "brennic-cli: the old versions are kept in " + kept +
                               "; brennic-cli --undo puts them back");
@@ -333,6 +351,6 @@ int main(int argc, char** argv) {
         std::fputs("stopped before the first folder: nothing was changed\n", stderr);
         return kExitStopped;
     }
-    if (IsStopRequested()) return kExitStopped;
+    if (state.StopRequested()) return kExitStopped;
     return filesLeftAsTheyWere > 0 ? kExitIncomplete : kExitFinished;
 }

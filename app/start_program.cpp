@@ -24,13 +24,8 @@ void EnterProgramFolder() {
     if (!path.empty()) SetCurrentDirectoryW(path.c_str());
 }
 
-void ReleaseAtExit() {
-    ReleaseRunState();
-}
-
 int StartProgram(HINSTANCE instance, int showCommand) {
     EnterProgramFolder();
-    std::atexit(ReleaseAtExit);
     // OLE on the GUI thread, for the drop target and the folder browser.
     const bool oleReady = SUCCEEDED(OleInitialize(nullptr));
     HWND window = CreateMainWindow(instance);

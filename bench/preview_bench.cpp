@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
         notKept += file.linesNotKept;
     };
     const auto start = std::chrono::steady_clock::now();
-    RunPreview(inputs, sink);
+    RunState state;
+    RunPreview(inputs, state, sink);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f s, %lld files, %lld lines kept, %lld not kept, %lld places\n", took.count(),
-                files, lines, notKept, static_cast<long long>(PlacesReplaced()));
+                files, lines, notKept, static_cast<long long>(state.placesReplaced));
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "platform.h"
 #include "problem_words.h"
 #include "results_window.h"
-#include "walker.h"
+#include "window_run.h"
 
 const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
 
@@ -33,7 +33,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                         OnStartClicked();
                         return 0;
                     case kTb4:
-                        RequestStop();
+                        if (WindowRun* run = RunInHand()) RequestStop(run->state);
                         return 0;
                     case kTb3:
                         OnSwapClicked();
@@ -63,7 +63,8 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             break;
         case WM_TIMER:
             if (wParam == k时钟) {
-                ProgressTick(MainWindowDisplay());
+                if (const WindowRun* run = RunInHand())
+                    ProgressTick(run->state, MainWindowDisplay());
                 return 0;
             }
             break;
@@ -82,10 +83,11 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
         case WM_DESTROY:
             RevokeDragDrop(window);
             StopPreview();
-            RequestStop();
+            if (WindowRun* run = RunInHand()) RequestStop(run->state);
             KillTimer(window, k时钟);
             tickerPeriod = 0;
             windowAlive = false;
+            SetControlsWindow(nullptr);
             // A run under way drops them itself when it returns.
             if (!IsRunUnderway()) DropLastRunBackups();
             PostQuitMessage(0);
@@ -113,19 +115,8 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 
 }  // namespace
 
-HWND OwningControl(HWND focused) {
-    for (HWND w = focused; w && w != mainWindow; w = GetParent(w)) {
-        if (GetParent(w) == mainWindow) return w;
-    }
-    return nullptr;
-}
-
 HWND MainWindowHandle() {
     return windowAlive ? mainWindow : nullptr;
-}
-
-HWND ControlHandle(ControlId id) {
-    return mainWindow ? GetDlgItem(mainWindow, id) : nullptr;
 }
 
 HWND CreateMainWindow(HINSTANCE instance) {
@@ -143,6 +134,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
                                  left, top, width, height, nullptr, nullptr, instance, nullptr);
     if (!mainWindow) return nullptr;
     windowAlive = true;
+    SetControlsWindow(mainWindow);
     tickerPeriod = 0;
 
     if (!CreateControls(mainWindow, instance, dpi)) {
@@ -160,48 +152,6 @@ void ShowMainWindow(HWND window, int showCommand) {
     SetForegroundWindow(window);
     lastFocus = ControlHandle(kTbf);
     SetFocus(lastFocus);
-}
-
-Text ReadControlText(ControlId id) {
-    HWND control = ControlHandle(id);
-    if (!control) return Text();
-    const int length = GetWindowTextLengthA(control);
-    if (length <= 0) return Text();
-    Text text(static_cast<std::size_t>(length) + 1, '\0');
-    const int got = GetWindowTextA(control, &text[0], length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
-
-void WriteControlText(ControlId id, const Text& text) {
-    if (HWND control = ControlHandle(id)) SetWindowTextA(control, text.c_str());
-}
-
-namespace {
-
-std::wstring ReadControlWide(ControlId id) {
-    HWND control = ControlHandle(id);
-    if (!control) return std::wstring();
-    const int length = GetWindowTextLengthW(control);
-    if (length <= 0) return std::wstring();
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int got = GetWindowTextW(control, &text[0], length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
-
-void WriteControlWide(ControlId id, const std::wstring& text) {
-    if (HWND control = ControlHandle(id)) SetWindowTextW(control, text.c_str());
-}
-
-}  // namespace
-
-Text ReadControlUtf8(ControlId id) {
-    return Utf8FromWide(ReadControlWide(id));
-}
-
-void WriteControlUtf8(ControlId id, const Text& text) {
-    WriteControlWide(id, WideFromUtf8(text));
 }
 
 RunDisplay MainWindowDisplay() {
@@ -229,43 +179,6 @@ RunDisplay MainWindowDisplay() {
 }
 
 namespace {
-// The encoding the run in hand (or the one chosen from the preview) converts to, if any.
-bool convertingNow = false;
-Encoding convertingTo = Encoding::Utf8;
-}  // namespace
-
-RunDisplay DisplayNamingFilesLeft(std::vector<FileLeft>& left) {
-    SetFileReport([&left](const Text& path, FileProblem problem, const FileFailure& failure) {
-        left.push_back({path, problem, failure, std::wstring()});
-    });
-    SetNameObserver([&left](const NameChange& change) {
-        if (change.left != NameLeft::No) {
-            left.push_back(
-                {change.OldPath(), FileProblem::None, change.failure, NameLeftWords(change)});
-        }
-    });
-    RunDisplay display = MainWindowDisplay();
-    display.ShowSummary = [&left, show = display.ShowSummary](const Text& text, const Text& title) {
-        // A run that renames says so on the line under the counts.
-        const bool renamed = runState.filesRenamed + runState.foldersRenamed > 0 ||
-                             std::any_of(left.begin(), left.end(), [](const FileLeft& file) {
-                                 return !file.nameReason.empty();
-                             });
-        Text lines =
-            renamed
-                ? TextJoin({"\n", BuildRenamedText(runState.filesRenamed, runState.foldersRenamed)})
-                : Text();
-        // A run that converts says how many files it wrote in the new encoding.
-        if (convertingNow) {
-            lines =
-                TextJoin({lines, "\n", BuildConvertedText(runState.filesConverted, convertingTo)});
-        }
-        show(TextJoin({text, lines, Utf8FromWide(FilesLeftText(left))}), title);
-    };
-    return display;
-}
-
-namespace {
 
 // The status line names a folder that is not there (a typo, a drive not mounted).
 void SayNoSuchFolder(const RunInputs& inputs) {
@@ -280,14 +193,14 @@ void OnStartClicked() {
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
-    SetKeepBackups(true);
-    std::vector<FileLeft> left;
-    convertingNow = inputs.convert;
-    convertingTo = inputs.toEncoding;
-    StartReplacement(inputs, DisplayNamingFilesLeft(left));
-    SetFileReport(nullptr);
-    SetNameObserver(nullptr);
-    NoteRunEnded(RunStartFolder(inputs));
+    inputs.keepBackups = true;
+    bool beganUndoRecord = false;
+    {
+        WindowRun run(inputs, MainWindowDisplay());
+        StartReplacement(inputs, run.state, run.display(), &run);
+        beganUndoRecord = run.state.undoRecordBegun;
+    }
+    NoteRunEnded(RunStartFolder(inputs), beganUndoRecord);
     if (!windowAlive) {
         DropLastRunBackups();  // closed during the run
         return;
@@ -305,13 +218,11 @@ void OnPreviewClicked() {
         SayNoSuchFolder(inputs);
         return;
     }
-    convertingNow = inputs.convert;
-    convertingTo = inputs.toEncoding;
     ResultsHost host;
     host.owner = mainWindow;
-    host.display = DisplayNamingFilesLeft;
-    host.afterRun = [](const Text& runFolder) {
-        NoteRunEnded(runFolder);
+    host.display = MainWindowDisplay;
+    host.afterRun = [](const Text& runFolder, bool beganUndoRecord) {
+        NoteRunEnded(runFolder, beganUndoRecord);
         if (!windowAlive) DropLastRunBackups();  // the main window closed during the run
     };
     OpenResultsWindow(inputs, std::move(host));

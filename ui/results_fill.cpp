@@ -2,7 +2,6 @@
 // batches, one message for what piles up meanwhile, and a stop that ends it at once.
 #include "platform.h"
 #include "results_state.h"
-#include "results_window.h"
 
 Results results;
 
@@ -49,13 +48,6 @@ void TakeArrivedRows() {
         results.syncingTicks = false;
         SortRows();
     }
-    // The timer's message waits while rows keep arriving (a timer comes last in the queue):
-    // the progress is shown from here too.
-    static DWORD lastShown = 0;
-    if (results.filling && GetTickCount() - lastShown >= 150) {
-        lastShown = GetTickCount();
-        ShowTitle();
-    }
 }
 
 void JoinWorker() {
@@ -65,10 +57,11 @@ void JoinWorker() {
 
 void StartPreview() {
     results.filling = true;
-    results.walkEnded = false;
     const HWND window = results.window;
     const RunInputs inputs = results.inputs;
-    results.worker = std::thread([window, inputs] {
+    results.previewState = std::make_unique<RunState>();
+    RunState* state = results.previewState.get();
+    results.worker = std::thread([window, inputs, state] {
         PreviewSink sink;
         sink.OnFile = [window](PreviewFile&& file) {
             bool first;
@@ -80,31 +73,14 @@ void StartPreview() {
             // One message for what piles up meanwhile: the queue never fills.
             if (first) PostMessageW(window, kRowsArrived, 0, 0);
         };
-        RunPreview(inputs, sink);
-        results.walkEnded = true;
+        RunPreview(inputs, *state, sink);
         PostMessageW(window, kPreviewEnded, 0, 0);
     });
-    SetTimer(results.window, kProgressTimer, 150, nullptr);
-    EnableCommands();
-    ShowTitle();
 }
 
-bool IsPreviewFilling() {
-    return results.filling;
-}
-
-void StopPreview() {
-    if (!results.worker.joinable()) return;
-    // Asked until the walk is over: a stop asked before the walk began is reset by its start.
-    while (!results.walkEnded) {
-        RequestStop();
-        Sleep(5);
-    }
+bool EndPreview() {
+    if (!results.worker.joinable()) return false;
+    RequestStop(*results.previewState);
     JoinWorker();
-    if (results.window) {
-        TakeArrivedRows();
-        KillTimer(results.window, kProgressTimer);
-        EnableCommands();
-        ShowTitle();
-    }
+    return true;
 }

@@ -56,8 +56,8 @@ std::wstring SizeText(std::uint64_t size) {
 
 std::wstring EncodingCell(const PreviewFile& file, Encoding target) {
     if (!file.finding.converted) return KindName(file.finding.kind);
-    return WideFromUtf8(EncodingName(file.finding.convertedFrom)) + L" → " +
-           WideFromUtf8(EncodingName(target));
+    return WideFromUtf8(EncodingName(file.finding.convertedFrom, AnsiCodePageNumber())) + L" → " +
+           WideFromUtf8(EncodingName(target, AnsiCodePageNumber()));
 }
 
 std::wstring KindName(TextKind kind) {

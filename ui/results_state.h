@@ -1,4 +1,4 @@
-// What the results window's two files share: the window's state, and the preview that
+// What the results window's files share: the window's state, and the preview that
 // fills it on a thread of its own (results_fill.cpp).
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,10 +37,11 @@ struct Results {
     // 替换选中的文件 has run: what the list shows is no longer what the files hold, so the
     // button stays disabled until the next 预览.
     bool spent = false;
-    // Between the preview's thread and the window.
+    // Between the preview's thread and the window: the preview's run, made before its thread
+    // starts so that a stop asked at any time reaches it.
+    std::unique_ptr<RunState> previewState;
     std::thread worker;
     std::atomic<bool> filling{false};
-    std::atomic<bool> walkEnded{false};  // the thread's walk is over
     std::mutex pendingLock;
     std::vector<PreviewFile> pending;
 };
@@ -73,8 +75,13 @@ void ShowFilesMenu();
 void ShowTitle();
 // "停止" is enabled exactly while the list fills.
 void EnableCommands();
-// Starts the preview of results.inputs on its own thread.
+// The preview that fills the list (results_fill.cpp), which never calls back into the window:
+// the window shows its progress and its end. Starts the preview of results.inputs on its own
+// thread.
 void StartPreview();
+// Asks a preview under way to stop and waits for its thread (nothing when none runs); false
+// when there was none.
+bool EndPreview();
 // Adds the rows that the preview's thread has handed over.
 void TakeArrivedRows();
 // After the thread's last message: the thread is joined.

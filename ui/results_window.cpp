@@ -14,8 +14,8 @@
 #include "problem_words.h"
 #include "results_lists.h"
 #include "results_state.h"
-#include "walker.h"
 #include "window_layout.h"
+#include "window_run.h"
 
 const wchar_t kReplaceChosenTitle[] = L"替换选中的文件";
 
@@ -107,15 +107,18 @@ void ReplaceChosen() {
                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return;
     }
-    std::vector<FileLeft> left;
     const ResultsHost host = results.host;  // the window may close during the run
-    const RunInputs inputs = results.inputs;
-    const RunDisplay display = host.display ? host.display(left) : RunDisplay();
-    SetKeepBackups(true);
-    ReplaceChosenFiles(inputs, chosen, display, names);
-    SetFileReport(nullptr);
-    SetNameObserver(nullptr);
-    if (host.afterRun) host.afterRun(RunStartFolder(inputs));
+    RunInputs inputs = results.inputs;
+    inputs.keepBackups = true;
+    std::vector<FileLeft> left;
+    bool beganUndoRecord = false;
+    {
+        WindowRun run(inputs, host.display ? host.display() : RunDisplay());
+        ReplaceChosenFiles(inputs, chosen, run.state, run.display(), &run, names);
+        left = run.left();
+        beganUndoRecord = run.state.undoRecordBegun;
+    }
+    if (host.afterRun) host.afterRun(RunStartFolder(inputs), beganUndoRecord);
     if (!IsWindow(results.window)) return;  // closed while it ran
     results.spent = true;
     EnableCommands();
@@ -231,9 +234,17 @@ LRESULT CALLBACK ResultsProcedure(HWND window, UINT message, WPARAM wParam, LPAR
                     break;
             }
             break;
-        case kRowsArrived:
+        case kRowsArrived: {
             TakeArrivedRows();
+            // The timer's message waits while rows keep arriving (a timer comes last in the
+            // queue): the progress is shown from here too.
+            static DWORD lastShown = 0;
+            if (results.filling && GetTickCount() - lastShown >= 150) {
+                lastShown = GetTickCount();
+                ShowTitle();
+            }
             return 0;
+        }
         case kPreviewEnded:
             JoinWorker();
             TakeArrivedRows();
@@ -275,8 +286,8 @@ bool RegisterResultsClass(HINSTANCE instance) {
 void ShowTitle() {
     std::wstring title = L"预览 - ";
     if (results.filling) {
-        title += L"已查看 " + std::to_wstring(runState.filesSeen.load()) + L" 个文件，" +
-                 std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
+        title += L"已查看 " + std::to_wstring(results.previewState->filesSeen.load()) +
+                 L" 个文件，" + std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
     } else {
         std::int64_t files = 0, converted = 0;
         for (const ResultRow& row : results.rows) {
@@ -335,6 +346,21 @@ void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
     ShowWindow(results.window, SW_SHOWNORMAL);
     SetFocus(results.files);
     StartPreview();
+    SetTimer(results.window, kProgressTimer, 150, nullptr);
+    EnableCommands();
+    ShowTitle();
+}
+
+bool IsPreviewFilling() {
+    return results.filling;
+}
+
+void StopPreview() {
+    if (!EndPreview() || !results.window) return;
+    TakeArrivedRows();
+    KillTimer(results.window, kProgressTimer);
+    EnableCommands();
+    ShowTitle();
 }
 
 HWND ResultsWindowHandle() {

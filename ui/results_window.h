@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "problem_words.h"
-#include "run_state.h"
+#include "replacement_run.h"
 
 enum ResultsControl : int {
     kResultsFiles = 300,
@@ -27,11 +27,12 @@ extern const wchar_t kReplaceChosenTitle[];
 
 // What the results window needs of the window that opens it, given when it opens, so that it
 // never calls back into that window by name: its owner, and the steps around
-// "替换选中的文件" (the owner's display, which names the files left in left, and its undo after).
+// "替换选中的文件" (the owner's display, and its undo after the run, told whether the run began
+// an undo record).
 struct ResultsHost {
     HWND owner = nullptr;
-    std::function<RunDisplay(std::vector<FileLeft>& left)> display;
-    std::function<void(const Text& runFolder)> afterRun;
+    std::function<RunDisplay()> display;
+    std::function<void(const Text& runFolder, bool beganUndoRecord)> afterRun;
 };
 
 // Opens the results window for these inputs (closing one still open) and starts filling it.

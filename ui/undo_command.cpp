@@ -6,8 +6,8 @@
 #include "main_window.h"
 #include "platform.h"
 #include "problem_words.h"
-#include "run_state.h"
 #include "undo_record.h"
+#include "window_run.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ void DropLastRunBackups() {
     ShowUndoButtonState();
 }
 
-void NoteRunEnded(const Text& runFolder) {
+void NoteRunEnded(const Text& runFolder, bool beganUndoRecord) {
     // A run that changed nothing (or was refused) keeps the undo of the run before it.
-    if (runState.undoRecordBegun) {
+    if (beganUndoRecord) {
         if (lastRunKept && lastRunFolder != runFolder) DiscardBackups(lastRunFolder);
         lastRunFolder = runFolder;
         lastRunKept = HasBackups(runFolder);

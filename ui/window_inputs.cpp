@@ -2,9 +2,9 @@
 // spelling the boxes ask for, and the pairs of 每行一组; and the boxes that refuse them.
 #include <string>
 
-#include "main_window.h"
 #include "pair_list.h"
 #include "platform.h"
+#include "window_inputs.h"
 
 const wchar_t kPatternErrorTitle[] = L"无法开始替换";
 
@@ -12,7 +12,7 @@ namespace {
 
 void ShowRefusal(Text text) {
     text += u8"\n\n没有替换任何文件。";
-    MessageBoxW(MainWindowHandle(), WideFromUtf8(text).c_str(), kPatternErrorTitle,
+    MessageBoxW(ControlsWindow(), WideFromUtf8(text).c_str(), kPatternErrorTitle,
                 MB_OK | MB_ICONWARNING);
 }
 
@@ -75,10 +75,6 @@ bool SpellPairsForDefaultMode(std::vector<TextPair>& pairs) {
 }
 
 }  // namespace
-
-bool IsTicked(ControlId id) {
-    return SendMessageW(ControlHandle(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
 
 bool ReadRunInputs(RunInputs& inputs) {
     inputs = RunInputs();

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "main_window.h"
+#include "window_controls.h"
 
 // The window's client size at 96 DPI. The manifest declares the program DPI-aware, so Windows
 // does not stretch a bitmap of it: places and sizes are scaled by the system DPI instead.

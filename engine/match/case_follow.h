@@ -5,6 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "pattern_replacer.h"
+#include "text_spelling.h"
 
 std::string FollowCase(TextUnits units, std::string_view matched, std::string_view replacement);

@@ -19,15 +19,7 @@
 #include "literal_prefilter.h"
 #include "pattern.h"
 #include "replacement_template.h"
-
-// How the file's bytes make characters, and which PCRE2 width reads them.
-enum class TextUnits {
-    Utf8,     // searched as it is
-    Utf16Le,  // searched as UTF-16 units
-    Utf16Be,  // swapped to UTF-16 units
-    Ansi,     // GBK: each character decoded to one UTF-16 unit through a table (GB18030's
-              // four-byte ones to one or two)
-};
+#include "text_spelling.h"
 
 class PatternReplacer : public ChunkReplacer {
   public:

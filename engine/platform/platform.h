@@ -363,7 +363,7 @@ bool Append(AppendFile& file, std::string_view bytes);
 // A virus scanner, the search indexer or a sync client opens a file for some tens of
 // milliseconds right after it changes. A file found in use is tried again after a short pause
 // that grows each time: true after the pause, false once about a second has gone by in all or
-// a stop has been requested meanwhile (the events are pumped while it waits; see SetStopQuery).
+// a stop has been requested meanwhile (the events are pumped while it waits; see StopAsked).
 class InUseRetry {
   public:
     bool PauseBeforeNextTry();
@@ -385,10 +385,29 @@ void KeepEventsOffThisThread();
 // A front end's own work at every pump: the command line delivers Ctrl+C there, tests drive
 // stops through it. Pass nullptr to remove it.
 void SetPumpHook(std::function<void()> hook);
-// How the platform learns of a stop: the run hands over the question, and a wait for a file
-// held by another program asks it after each pump. nullptr: no stop is ever seen.
-void SetStopQuery(bool (*stopRequested)());
-// Whether a stop has been requested, through that query (false without one).
+// How the platform learns of a stop: the run a thread works for names itself for that thread,
+// and a wait for a file held by another program asks it after each pump. A stop requested of
+// one run is never seen by another.
+class StopQuery {
+  public:
+    virtual bool StopRequested() const = 0;
+
+  protected:
+    ~StopQuery() = default;
+};
+// For its lifetime the calling thread works for query's run (null: for none); the thread's
+// previous one comes back when it ends.
+class ThreadStopScope {
+  public:
+    explicit ThreadStopScope(const StopQuery* query);
+    ~ThreadStopScope();
+    ThreadStopScope(const ThreadStopScope&) = delete;
+    ThreadStopScope& operator=(const ThreadStopScope&) = delete;
+
+  private:
+    const StopQuery* previous_;
+};
+// Whether the run the calling thread works for has been asked to stop (false for none).
 bool StopAsked();
 
 // Windows: lets the window handle a message before it is dispatched (dialog navigation with

@@ -16,8 +16,6 @@ bool Passes(const FolderEntry& entry, int filter) {
 }
 
 std::function<void()> pumpHook;
-// A plain pointer, constant-initialised: it may be handed over during static initialisation.
-bool (*stopQuery)() = nullptr;
 std::function<void(const Text&)> beforeReplaceHook;
 bool flushBeforeReplace = false;
 
@@ -32,6 +30,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "used from a signal handler
 // Per thread, as errno is: a preview fills on a thread of its own while the window runs.
 thread_local FileFailure lastFailure;
 thread_local bool eventsOffThisThread = false;
+// The run the thread works for: the walk's own thread and each worker name theirs.
+thread_local const StopQuery* threadStop = nullptr;
 
 }  // namespace
 
@@ -213,7 +213,7 @@ bool InUseRetry::PauseBeforeNextTry() {
     static constexpr unsigned kPauses[] = {10, 20, 40, 80, 160, 320, 370};
     if (tries_ >= static_cast<int>(sizeof kPauses / sizeof kPauses[0])) return false;
     PumpEvents();
-    if (stopQuery && stopQuery()) return false;
+    if (StopAsked()) return false;
     PlatformSleep(kPauses[tries_++]);
     return true;
 }
@@ -226,12 +226,16 @@ void RunBeforeReplaceHook(const SourceFile& source) {
     if (beforeReplaceHook) beforeReplaceHook(SourceTargetText(source));
 }
 
-bool StopAsked() {
-    return stopQuery && stopQuery();
+ThreadStopScope::ThreadStopScope(const StopQuery* query) : previous_(threadStop) {
+    threadStop = query;
 }
 
-void SetStopQuery(bool (*stopRequested)()) {
-    stopQuery = stopRequested;
+ThreadStopScope::~ThreadStopScope() {
+    threadStop = previous_;
+}
+
+bool StopAsked() {
+    return threadStop != nullptr && threadStop->StopRequested();
 }
 
 void SetPumpHook(std::function<void()> hook) {

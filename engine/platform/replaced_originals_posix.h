@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "file_io_posix.h"
+#include "posix_descriptor.h"
 
 // Takes over the descriptor of an original that a rename has just replaced and closes it soon;
 // a large one is closed at once, and a full queue makes the caller wait for room.

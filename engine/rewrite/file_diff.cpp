@@ -39,8 +39,8 @@ std::string Range(std::uint64_t start, std::uint64_t count) {
 
 }  // namespace
 
-FileDiff::FileDiff(const DiffOutput& output, std::string name, TextReading reading,
-                   std::size_t skip, const DiffPlaces* places)
+FileDiff::FileDiff(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
+                   const DiffPlaces* places)
     : output_(output),
       placesOutput_(places),
       name_(std::move(name)),
@@ -72,7 +72,7 @@ void FileDiff::OnMatch(std::uint64_t offset, std::uint64_t length, std::string_v
 void FileDiff::SettleTo(std::uint64_t offset) {
     if (stopped_) return;
     // UTF-16: a unit is never split between two takes.
-    if (reading_ == TextReading::Utf16Le || reading_ == TextReading::Utf16Be) offset &= ~1ull;
+    if (reading_ == TextUnits::Utf16Le || reading_ == TextUnits::Utf16Be) offset &= ~1ull;
     if (offset > taken_) TakeUnchangedTo(offset);
 }
 
@@ -121,7 +121,7 @@ void FileDiff::CheckLineLength() {
 }
 
 std::size_t FileDiff::LineEndIn(std::string_view bytes, std::size_t from) const {
-    if (reading_ == TextReading::Utf8 || reading_ == TextReading::Ansi) {
+    if (reading_ == TextUnits::Utf8 || reading_ == TextUnits::Ansi) {
         // A line feed is never part of a multibyte character in UTF-8 or GBK.
         const void* found = from < bytes.size()
                                 ? std::memchr(bytes.data() + from, '\n', bytes.size() - from)
@@ -130,7 +130,7 @@ std::size_t FileDiff::LineEndIn(std::string_view bytes, std::size_t from) const 
                      : std::string::npos;
     }
     // UTF-16 units from an even offset of the stream (every take starts at one).
-    const char high = reading_ == TextReading::Utf16Le ? 1 : 0;
+    const char high = reading_ == TextUnits::Utf16Le ? 1 : 0;
     for (std::size_t at = from; at + 1 < bytes.size(); at += 2) {
         if (bytes[at + static_cast<std::size_t>(1 - high)] == '\n' &&
             bytes[at + static_cast<std::size_t>(high)] == 0) {
@@ -153,12 +153,12 @@ std::vector<std::string> FileDiff::SplitLines(const std::string& bytes) const {
 
 bool FileDiff::EndsInNewline(std::string_view line) const {
     switch (reading_) {
-        case TextReading::Utf16Le:
+        case TextUnits::Utf16Le:
             return line.size() >= 2 && line[line.size() - 2] == '\n' && line.back() == 0;
-        case TextReading::Utf16Be:
+        case TextUnits::Utf16Be:
             return line.size() >= 2 && line[line.size() - 2] == 0 && line.back() == '\n';
-        case TextReading::Utf8:
-        case TextReading::Ansi:
+        case TextUnits::Utf8:
+        case TextUnits::Ansi:
             break;
     }
     return !line.empty() && line.back() == '\n';
@@ -166,13 +166,13 @@ bool FileDiff::EndsInNewline(std::string_view line) const {
 
 std::string FileDiff::Render(std::string_view line) const {
     if (EndsInNewline(line))
-        line.remove_suffix(reading_ == TextReading::Utf8 || reading_ == TextReading::Ansi ? 1 : 2);
+        line.remove_suffix(reading_ == TextUnits::Utf8 || reading_ == TextUnits::Ansi ? 1 : 2);
     std::string shown;
     shown.reserve(line.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t size = line.size();
     switch (reading_) {
-        case TextReading::Utf8:
+        case TextUnits::Utf8:
             for (std::size_t i = 0; i < size;) {
                 // A run of ASCII goes as it is, in one piece.
                 std::size_t ascii = i;
@@ -197,7 +197,7 @@ std::string FileDiff::Render(std::string_view line) const {
                 }
             }
             break;
-        case TextReading::Ansi: {
+        case TextUnits::Ansi: {
             const std::uint16_t* table = AnsiCodePageTable();
             for (std::size_t i = 0; i < size;) {
                 const std::size_t length = AnsiCharacterLength(line, i);
@@ -218,9 +218,9 @@ std::string FileDiff::Render(std::string_view line) const {
             }
             break;
         }
-        case TextReading::Utf16Le:
-        case TextReading::Utf16Be: {
-            const bool big = reading_ == TextReading::Utf16Be;
+        case TextUnits::Utf16Le:
+        case TextUnits::Utf16Be: {
+            const bool big = reading_ == TextUnits::Utf16Be;
             const auto unit = [&](std::size_t at) {
                 return static_cast<char32_t>(big ? bytes[at] << 8 | bytes[at + 1]
                                                  : bytes[at + 1] << 8 | bytes[at]);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chunk_replacer.h"
+#include "text_spelling.h"
 
 enum class DiffLine {
     FileHeader,  // "--- name" and "+++ name"
@@ -31,14 +32,11 @@ using DiffOutput = std::function<void(DiffLine kind, std::string_view text)>;
 // a line with its matches, or several lines where a match spans line ends.
 using DiffPlaces = std::function<void(std::uint64_t first, std::uint64_t count)>;
 
-// How the file's bytes make text.
-enum class TextReading { Utf8, Utf16Le, Utf16Be, Ansi };
-
 class FileDiff : public MatchObserver {
   public:
     // skip: bytes at the stream's start that are no text (a BOM).
     // places: told of each change's replacements (null: nobody).
-    FileDiff(const DiffOutput& output, std::string name, TextReading reading, std::size_t skip,
+    FileDiff(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
              const DiffPlaces* places = nullptr);
 
     // The old file's next bytes, before the replacer is given them.
@@ -78,7 +76,7 @@ class FileDiff : public MatchObserver {
     std::uint64_t matchesSeen_ = 0;
     std::uint64_t lineFirstPlace_ = 0, linePlaces_ = 0;  // the line in hand's replacements
     const std::string name_;
-    const TextReading reading_;
+    const TextUnits reading_;
     std::string pending_;  // old bytes from pendingStart_ on, fed and not yet taken
     std::uint64_t pendingStart_ = 0;
     std::uint64_t taken_ = 0;  // old bytes before this are dealt with

@@ -92,6 +92,24 @@ ChunkReplacer& FileRewriter::LiteralReplacerFor(const std::vector<TextPair>& pai
     return *replacer;
 }
 
+RewriteResult FileRewriter::DryPass(SourceFile& source, const Text& name, const DiffOutput& output,
+                                    const DiffPlaces& places) {
+    const bool dryRun = dryRun_;
+    const DiffOutput* diff = diff_;
+    const DiffPlaces* diffPlaces = diffPlaces_;
+    const Text diffName = diffName_;
+    dryRun_ = true;
+    diff_ = &output;
+    diffPlaces_ = &places;
+    diffName_ = name;
+    RewriteResult result = Rewrite(source);
+    dryRun_ = dryRun;
+    diff_ = diff;
+    diffPlaces_ = diffPlaces;
+    diffName_ = diffName;
+    return result;
+}
+
 RewriteResult FileRewriter::Rewrite(SourceFile& source) {
     ClearFileFailure();
     // The first bytes tell a BOM or a binary file.
@@ -240,26 +258,6 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     return result;
 }
 
-Text EncodingName(Encoding encoding) {
-    switch (encoding) {
-        case Encoding::Utf8:
-            return "UTF-8";
-        case Encoding::Utf8Bom:
-            return "UTF-8 (BOM)";
-        case Encoding::Ansi:
-            return AnsiCodePageNumber() == 936
-                       ? Text("GBK")
-                       : TextJoin({"code page ", IntToText(AnsiCodePageNumber())});
-        case Encoding::Utf16Le:
-            return "UTF-16 LE";
-        case Encoding::Utf16Be:
-            return "UTF-16 BE";
-        case Encoding::Gb18030:
-            return "GB18030";
-    }
-    return Text();
-}
-
 Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
     switch (MarkOf(head_)) {
         case FileMark::Utf8Bom:
@@ -293,12 +291,13 @@ bool FileRewriter::EndConversion(TemporaryOutput& output, RewriteResult& result,
     switch (transcoder.problem()) {
         case Transcoder::Problem::NotText:
             result.problem = FileProblem::NotTextOfItsEncoding;
-            result.failure.detail = TextJoin({EncodingName(transcoder.from()), "\t", line});
+            result.failure.detail =
+                TextJoin({EncodingName(transcoder.from(), AnsiCodePageNumber()), "\t", line});
             return false;
         case Transcoder::Problem::Unwritable:
             result.problem = FileProblem::UnwritableInNewEncoding;
-            result.failure.detail =
-                TextJoin({transcoder.character(), "\t", line, "\t", EncodingName(transcoder.to())});
+            result.failure.detail = TextJoin({transcoder.character(), "\t", line, "\t",
+                                              EncodingName(transcoder.to(), AnsiCodePageNumber())});
             return false;
         case Transcoder::Problem::None:
             break;
@@ -405,13 +404,13 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
     // Shown as the file spells text: after a BOM as it says; otherwise UTF-8 when the whole
     // file is (also where the default mode matched it as ANSI bytes), else the ANSI code page.
     const FileMark mark = MarkOf(head_);
-    TextReading reading = TextReading::Utf8;
-    if (mark == FileMark::Utf16Le) reading = TextReading::Utf16Le;
-    if (mark == FileMark::Utf16Be) reading = TextReading::Utf16Be;
+    TextUnits reading = TextUnits::Utf8;
+    if (mark == FileMark::Utf16Le) reading = TextUnits::Utf16Le;
+    if (mark == FileMark::Utf16Be) reading = TextUnits::Utf16Be;
     if (mark == FileMark::None && replacer.readsAnsi()) {
         WholeFileScan scan;
         if (!ScanWholeFile(source, scan)) return;
-        if (!scan.utf8.Valid()) reading = TextReading::Ansi;
+        if (!scan.utf8.Valid()) reading = TextUnits::Ansi;
     }
     FileDiff diff(*diff_, diffName_, reading, BomLength(mark), diffPlaces_);
     NoOutput none;

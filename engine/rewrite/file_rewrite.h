@@ -37,10 +37,6 @@ class TemporaryOutput;
 
 enum class MatchMode { AnsiBytes, Unicode };
 
-// How a file spells text, as a run reads it: for a list of what a dry run found.
-// Gb18030: ANSI text with a four-byte character (not GBK).
-enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary, Gb18030 };
-
 struct RewriteResult {
     FileProblem problem = FileProblem::None;
     // What the system said, for a problem that a failed system call caused.
@@ -67,10 +63,7 @@ struct RewriteResult {
     bool withdrawn = false;
 };
 
-// "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N"), "UTF-16 LE", "UTF-16 BE".
-Text EncodingName(Encoding encoding);
-
-// One per run: keeps the replacers and their buffers from file to file.
+// One per worker of a walk: keeps the replacers and their buffers from file to file.
 class FileRewriter {
   public:
     // Several pairs are replaced in one pass: at each place the leftmost match of any pair,
@@ -121,6 +114,10 @@ class FileRewriter {
     // Reads source to its end, replacing on the way, and puts the result in place. A file
     // without a match has its last bytes written back in place, unchanged.
     RewriteResult Rewrite(SourceFile& source);
+    // A dry run of source whose diff, under name, goes to output and places, whatever the
+    // rewriter's own dry run and diff are; they are as they were afterwards.
+    RewriteResult DryPass(SourceFile& source, const Text& name, const DiffOutput& output,
+                          const DiffPlaces& places);
 
   private:
     // The pairs as one kind of file spells them. A find text the file cannot spell is left

@@ -217,7 +217,7 @@ void FileWorkers::TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t at
 }
 
 void FileWorkers::Add(Job job) {
-    if (threads_.empty()) {  // today's walk: events only where the walk itself pumps them
+    if (threads_.empty()) {  // one worker: events only where the walk itself pumps them
         JobTurn turn(*this, nextSeq_++);
         job.work(0, turn);
         job.takeIn();

@@ -3,13 +3,10 @@
 
 #include <algorithm>
 
-namespace {
-
-LineQuestion lineQuestion;
-
 // The answers for one file: a dry pass whose diff becomes changed lines, each asked as it is
 // complete, so that a file of any size is asked in bounded memory.
-PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& source) {
+PlaceChoice AskLineByLine(const LineQuestion& question, const Text& path, FileRewriter& rewriter,
+                          SourceFile& source) {
     PlaceChoice choice;
     std::vector<PlaceRange> accepted;
     enum class Rest { Ask, Replace, Leave } rest = Rest::Ask;
@@ -21,7 +18,7 @@ PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& 
         const PreviewLine& first = change.front();
         bool replace = rest == Rest::Replace;
         if (rest == Rest::Ask) {
-            switch (lineQuestion(path, change)) {
+            switch (question(path, change)) {
                 case LineAnswer::Replace:
                     replace = true;
                     break;
@@ -54,10 +51,7 @@ PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& 
     const DiffPlaces places = [&lines](std::uint64_t first, std::uint64_t count) {
         lines.TakePlaces(first, count);
     };
-    rewriter.SetDryRun(true);
-    rewriter.SetDiffOutput(&output, &places);
-    rewriter.SetDiffName(path);
-    choice.dry = rewriter.Rewrite(source);
+    choice.dry = rewriter.DryPass(source, path, output, places);
     std::vector<PreviewLine> none;
     std::int64_t notKept = 0;
     lines.FinishFile(none, notKept);
@@ -72,17 +66,4 @@ PlaceChoice AskLineByLine(const Text& path, FileRewriter& rewriter, SourceFile& 
     const auto found = static_cast<std::uint64_t>(choice.dry.places);
     if (found > from) choice.leave.push_back({from, found});
     return choice;
-}
-
-}  // namespace
-
-void SetLineQuestion(LineQuestion question) {
-    lineQuestion = std::move(question);
-    // A q takes no further file, also not the next one of the same folder.
-    SetStopBetweenFiles(static_cast<bool>(lineQuestion));
-    if (lineQuestion) {
-        SetPlaceChooser(AskLineByLine);
-    } else {
-        SetPlaceChooser(nullptr);
-    }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "preview.h"
+#include "run_observer.h"
 
 enum class LineAnswer {
     Replace,      // y: this line's places
@@ -19,6 +20,9 @@ enum class LineAnswer {
 using LineQuestion =
     std::function<LineAnswer(const Text& path, const std::vector<PreviewLine>& change)>;
 
-// Puts every changed line of the walks that follow to question (in each file's order), and
-// replaces only the places of the lines answered yes. Empty turns it off.
-void SetLineQuestion(LineQuestion question);
+// Puts every changed line of one file to question, in the file's order, from a dry pass of the
+// walk's rewriter, and chooses to replace only the places of the lines answered yes: what a
+// RunObserver's ChoosePlaces answers for --interactive. A run that asks should also stop
+// between files (RunInputs::stopBetweenFiles), so that a q takes no further file.
+PlaceChoice AskLineByLine(const LineQuestion& question, const Text& path, FileRewriter& rewriter,
+                          SourceFile& source);

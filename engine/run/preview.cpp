@@ -222,34 +222,47 @@ void ChangedLines::FinishFile(std::vector<PreviewLine>& lines, std::int64_t& not
     nextPlaces_ = 0;
 }
 
-RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
-                      const PreviewLimits& limits) {
-    ChangedLines changed(limits);
-    SetDryRun(true);
-    SetKeepBackups(false);
-    SetStopBetweenFiles(true);
-    SetDiffOutput([&changed](DiffLine kind, std::string_view text) { changed.Take(kind, text); });
-    SetDiffPlaces(
-        [&changed](std::uint64_t first, std::uint64_t count) { changed.TakePlaces(first, count); });
-    SetFileObserver([&](const FileFinding& finding) {
+namespace {
+
+// Each file's changed lines from the diff of the dry run, handed to the sink with its finding.
+class PreviewObserver final : public RunObserver {
+  public:
+    PreviewObserver(const PreviewSink& sink, const PreviewLimits& limits)
+        : sink_(sink), changed_(limits) {}
+
+    bool WantsFindings() const override { return true; }
+    void FileFound(const FileFinding& finding) override {
         PreviewFile file;
         file.finding = finding;
-        changed.FinishFile(file.lines, file.linesNotKept);
-        if (sink.OnFile) sink.OnFile(std::move(file));
-    });
-    SetNameObserver([&](const NameChange& change) {
+        changed_.FinishFile(file.lines, file.linesNotKept);
+        if (sink_.OnFile) sink_.OnFile(std::move(file));
+    }
+    void NameChanged(const NameChange& change) override {
         PreviewFile file;
         file.isRename = true;
         file.rename = change;
         file.finding.path = change.OldPath();
-        if (sink.OnFile) sink.OnFile(std::move(file));
-    });
-    const RunOutcome outcome = StartReplacement(inputs, RunDisplay());
-    SetNameObserver(nullptr);
-    SetFileObserver(nullptr);
-    SetDiffPlaces(nullptr);
-    SetDiffOutput(nullptr);
-    SetStopBetweenFiles(false);
-    SetDryRun(false);
-    return outcome;
+        if (sink_.OnFile) sink_.OnFile(std::move(file));
+    }
+    bool WantsDiff() const override { return true; }
+    void DiffLineOut(DiffLine kind, std::string_view text) override { changed_.Take(kind, text); }
+    void DiffPlacesOut(std::uint64_t first, std::uint64_t count) override {
+        changed_.TakePlaces(first, count);
+    }
+
+  private:
+    const PreviewSink& sink_;
+    ChangedLines changed_;
+};
+
+}  // namespace
+
+RunOutcome RunPreview(const RunInputs& inputs, RunState& state, const PreviewSink& sink,
+                      const PreviewLimits& limits) {
+    RunInputs dry = inputs;
+    dry.dryRun = true;
+    dry.keepBackups = false;
+    dry.stopBetweenFiles = true;
+    PreviewObserver observer(sink, limits);
+    return StartReplacement(dry, state, RunDisplay(), &observer);
 }

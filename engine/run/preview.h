@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "file_diff.h"
-#include "run_state.h"
-#include "walker.h"
+#include "replacement_run.h"
+#include "run_observer.h"
 
 // A stretch [begin, end) of a line's text, in bytes of its UTF-8.
 struct TextMark {
@@ -102,8 +102,8 @@ struct PreviewSink {
     std::function<void(PreviewFile&& file)> OnFile;
 };
 
-// Walks as StartReplacement would with these inputs, writing nothing, and tells each file that
-// holds a match or was left for a reason. Stops between two files when a stop is requested.
-// No run may be under way; settings of the walk are restored afterwards.
-RunOutcome RunPreview(const RunInputs& inputs, const PreviewSink& sink,
+// Walks as StartReplacement would with these inputs, writing nothing (a dry run, nothing kept
+// for undo), and tells each file that holds a match or was left for a reason. Stops between two
+// files once a stop is requested of state.
+RunOutcome RunPreview(const RunInputs& inputs, RunState& state, const PreviewSink& sink,
                       const PreviewLimits& limits = {});

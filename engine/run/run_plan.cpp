@@ -1,42 +1,86 @@
-// Making the plan of a run.
+// Making the options of a run from its inputs.
 #include "run_plan.h"
 
 #include "platform.h"
-#include "run_state.h"
 
-PlanProblem MakeRunPlan(const RunInputs& inputs, RunPlan& plan, PatternError& patternError,
-                        Text& listProblem) {
-    plan = RunPlan();
-    plan.rules.includeVersionControl = inputs.includeVersionControl;
-    if (!ParseFileRules(inputs.pattern, plan.rules, listProblem)) {
+PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, PatternError& patternError,
+                           Text& listProblem) {
+    options = RunOptions();
+    options.rules.includeVersionControl = inputs.includeVersionControl;
+    if (!ParseFileRules(inputs.pattern, options.rules, listProblem)) {
         return PlanProblem::InvalidFileList;
     }
     // One pattern may name a subfolder ("sub\*.txt"): the walk starts there. A list names
     // files by their names alone, and starts in the folder itself.
     const Text path = NormalizeSeparators(
-        BuildStartPath(inputs.folder, plan.rules.list ? Text() : inputs.pattern));
+        BuildStartPath(inputs.folder, options.rules.list ? Text() : inputs.pattern));
     const std::size_t folderLength = FolderPartLength(path);
-    plan.startFolder = path.substr(0, folderLength);
-    plan.filePattern = path.substr(folderLength);
-    plan.pairs = RunPairs(inputs);
-    plan.mode = inputs.matchMode;
-    plan.options = inputs.options;
-    plan.recurse = inputs.includeSubfolders;
-    plan.replaceNames = inputs.replaceNames;
-    plan.convert = inputs.convert;
-    plan.toEncoding = inputs.toEncoding;
-    plan.jobs = inputs.jobs;
-    if (plan.convert) {
-        plan.mode = MatchMode::Unicode;
+    options.startFolder = path.substr(0, folderLength);
+    options.filePattern = path.substr(folderLength);
+    options.pairs = RunPairs(inputs);
+    options.mode = inputs.matchMode;
+    options.options = inputs.options;
+    options.recurse = inputs.includeSubfolders;
+    options.replaceNames = inputs.replaceNames;
+    options.convert = inputs.convert;
+    options.toEncoding = inputs.toEncoding;
+    options.jobs = inputs.jobs;
+    options.dryRun = inputs.dryRun;
+    options.onlyChanged = inputs.onlyChanged;
+    options.keepBackups = inputs.keepBackups;
+    options.stopBetweenFiles = inputs.stopBetweenFiles;
+    options.runInputFile = inputs.runInputFile;
+    if (options.convert) {
+        options.mode = MatchMode::Unicode;
         bool anyFind = false;
-        for (const TextPair& pair : plan.pairs) anyFind = anyFind || !pair.find.empty();
-        if (!anyFind) plan.options = PatternOptions();
+        for (const TextPair& pair : options.pairs) anyFind = anyFind || !pair.find.empty();
+        if (!anyFind) options.options = PatternOptions();
     }
-    if (plan.options.Any()) {
-        PatternRule rule;
-        if (!PatternRule::Prepare(plan.pairs, plan.options, rule, patternError)) {
+    if (options.options.Any()) {
+        auto rule = std::make_shared<PatternRule>();
+        if (!PatternRule::Prepare(options.pairs, options.options, *rule, patternError)) {
             return PlanProblem::InvalidPattern;
         }
+        options.rule = std::move(rule);
     }
     return PlanProblem::None;
+}
+
+bool CheckPattern(const RunInputs& inputs, PatternError& error) {
+    RunOptions options;
+    Text problem;
+    return MakeRunOptions(inputs, options, error, problem) != PlanProblem::InvalidPattern;
+}
+
+bool CheckFileRules(const RunInputs& inputs, Text& problem) {
+    FileRules rules;
+    return ParseFileRules(inputs.pattern, rules, problem);
+}
+
+Text RunStartFolder(const RunInputs& inputs) {
+    RunOptions options;
+    PatternError error;
+    Text problem;
+    MakeRunOptions(inputs, options, error, problem);
+    // An invalid list starts nowhere; its folder is still the one a run would have used.
+    return options.startFolder.empty() ? StartFolderOf(BuildStartPath(inputs.folder, Text()))
+                                       : options.startFolder;
+}
+
+std::vector<TextPair> RunPairs(const RunInputs& inputs) {
+    if (!inputs.pairs.empty()) return inputs.pairs;
+    return {TextPair{inputs.find, inputs.replacement}};
+}
+
+Text BuildStartPath(const Text& folder, const Text& pattern) {
+    Text path = NormalizeSeparators(folder);
+    // Look at the last character, not the last byte: on a double-byte code page a name may
+    // end in a character whose second byte is 0x5C, which is no separator.
+    if (!EndsWithSeparator(path)) path = TextJoin({path, kPathSeparator});
+    return TextJoin({path, pattern});
+}
+
+Text StartFolderOf(const Text& pathPattern) {
+    const Text path = NormalizeSeparators(pathPattern);
+    return path.substr(0, FolderPartLength(path));
 }

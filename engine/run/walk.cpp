@@ -4,7 +4,6 @@
 #include <set>
 
 #include "ordered_diff.h"
-#include "run_state.h"
 
 struct Walk::PendingFile {
     std::uint64_t order = 0;  // its place in the walk
@@ -23,30 +22,34 @@ struct Walk::PendingFile {
     std::unique_ptr<OrderedDiff> diff;  // with a diff: this file's, in the walk's order
 };
 
-Walk::Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options,
-           const WalkSettings& settings, std::size_t jobs, bool replaceNames, bool convert,
-           Encoding target)
-    : settings_(settings) {
-    if (options.Any()) {
-        // The run has checked the texts. Should they still be refused here, the rule matches
-        // nothing: a pattern never falls back to a literal text.
-        PatternError error;
-        if (!PatternRule::Prepare(pairs, options, rule_, error)) rule_.pattern.reset();
+Walk::Walk(const RunOptions& options, RunState& state, RunObserver* observer)
+    : options_(options), state_(state), observer_(observer) {
+    if (observer_ && observer_->WantsDiff()) {
+        diff_ = [observer](DiffLine kind, std::string_view text) {
+            observer->DiffLineOut(kind, text);
+        };
+        diffPlaces_ = [observer](std::uint64_t first, std::uint64_t count) {
+            observer->DiffPlacesOut(first, count);
+        };
     }
-    if (jobs == 0) jobs = FileWorkers::DefaultCount();
-    if (settings_.chooser) jobs = 1;
+    std::size_t jobs = options.jobs == 0 ? FileWorkers::DefaultCount() : options.jobs;
+    if (observer_ && observer_->ChoosesPlaces()) jobs = 1;
     workers_ = std::make_unique<FileWorkers>(jobs, PumpEvents);
-    if (!settings_.dryRun) workers_->KeepShortJobsToOneWorker();
+    if (!options.dryRun) workers_->KeepShortJobsToOneWorker();
     for (std::size_t worker = 0; worker < workers_->count(); ++worker) {
-        auto rewriter = options.Any() ? std::make_unique<FileRewriter>(rule_)
-                                      : std::make_unique<FileRewriter>(pairs, mode);
-        rewriter->SetDryRun(settings_.dryRun);
-        rewriter->SetWriteUnchanged(!settings_.onlyChanged);
-        rewriter->SetTellKind(static_cast<bool>(settings_.observer));
-        rewriter->SetConvertTo(convert, target);
+        // The run has checked the texts. Had they been refused, there would be no run: a
+        // pattern never falls back to a literal text.
+        auto rewriter = options.rule ? std::make_unique<FileRewriter>(*options.rule)
+                                     : std::make_unique<FileRewriter>(options.pairs, options.mode);
+        rewriter->SetDryRun(options.dryRun);
+        rewriter->SetWriteUnchanged(!options.onlyChanged);
+        rewriter->SetTellKind(observer_ && observer_->WantsFindings());
+        rewriter->SetConvertTo(options.convert, options.toEncoding);
         rewriters_.push_back(std::move(rewriter));
     }
-    if (replaceNames) names_ = std::make_unique<NameReplacer>(pairs, mode, options);
+    if (options.replaceNames) {
+        names_ = std::make_unique<NameReplacer>(options.pairs, options.mode, options.options);
+    }
 }
 
 Walk::~Walk() {
@@ -65,24 +68,24 @@ void Walk::NoteRunInput(const Text& path) {
 }
 
 void Walk::Report(const Text& path, FileProblem problem, const FileFailure& failure) const {
-    if (settings_.report && problem != FileProblem::None) settings_.report(path, problem, failure);
+    if (observer_ && problem != FileProblem::None) observer_->LeftAsItWas(path, problem, failure);
 }
 
 void Walk::Tell(const Text& path, FileProblem problem, const FileFailure& failure) const {
     Report(path, problem, failure);
-    if (settings_.observer && problem != FileProblem::None) {
+    if (observer_ && observer_->WantsFindings() && problem != FileProblem::None) {
         FileFinding finding;
         finding.path = path;
         finding.problem = problem;
         finding.failure = failure;
-        settings_.observer(finding);
+        observer_->FileFound(finding);
     }
 }
 
 void Walk::HandFile(const Text& path, const Text& name, std::vector<NameCandidate>* candidates,
                     const ChosenFile* expected) {
-    runState.currentFile = path;
-    ++runState.filesSeen;
+    state_.currentFile = path;
+    ++state_.filesSeen;
     auto file = std::make_unique<PendingFile>();
     file->path = path;
     file->name = name;
@@ -91,6 +94,8 @@ void Walk::HandFile(const Text& path, const Text& name, std::vector<NameCandidat
     file->order = nextOrder_++;
     std::shared_ptr<PendingFile> pending(std::move(file));
     workers_->Add({[this, pending](std::size_t worker, JobTurn& turn) {
+                       const ThreadStopScope stop(
+                           &state_);  // a held file's wait sees this run's stop
                        Examine(*pending, *rewriters_[worker], turn, true);
                        NoteTreated(*pending);
                    },
@@ -103,7 +108,7 @@ void Walk::TellInTurn(const Text& path, FileProblem problem, const FileFailure& 
 }
 
 void Walk::ClearLeftTemporary(const Text& path) {
-    if (settings_.dryRun) {
+    if (options_.dryRun) {
         TellInTurn(path, FileProblem::LeftTemporary);
     } else if (RemoveFile(path)) {
         TellInTurn(path, FileProblem::LeftTemporaryRemoved);
@@ -145,8 +150,8 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     // A file reached again (a link to one treated before it) is never written twice.
     const std::function<bool()> gate = [&] { return turn.Wait() && !ReachedAgain(file); };
     rewriter.SetCommitGate(&gate);
-    if (settings_.diff) {
-        file.diff = std::make_unique<OrderedDiff>(settings_.diff, settings_.diffPlaces, turn,
+    if (diff_) {
+        file.diff = std::make_unique<OrderedDiff>(diff_, diffPlaces_, turn,
                                                   [&] { return ReachedAgain(file); });
         rewriter.SetDiffOutput(&file.diff->lines(), file.diff->places());
         rewriter.SetDiffName(file.path);
@@ -162,23 +167,17 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     }
 }
 
-// The rewrite of one file: the places chosen from a preview, or by a chooser, left.
+// The rewrite of one file: the places chosen from a preview, or by the observer, left.
 RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source) {
     const ChosenFile* expected = file.expected;
-    if (expected || !settings_.chooser) {
+    if (expected || !observer_ || !observer_->ChoosesPlaces()) {
         rewriter.SetPlacesToLeave(expected ? &expected->placesToLeave : nullptr);
         RewriteResult result = rewriter.Rewrite(source);
         rewriter.SetPlacesToLeave(nullptr);
         return result;
     }
-    PlaceChoice choice = settings_.chooser(file.path, rewriter, source);
-    rewriter.SetDryRun(settings_.dryRun);
-    if (file.diff) {
-        rewriter.SetDiffOutput(&file.diff->lines(), file.diff->places());
-    } else {
-        rewriter.SetDiffOutput(nullptr);
-    }
-    if (choice.stop) RequestStop();
+    PlaceChoice choice = observer_->ChoosePlaces(file.path, rewriter, source);
+    if (choice.stop) RequestStop(state_);
     RewriteResult& dry = choice.dry;
     if (!dry.read || dry.problem != FileProblem::None || dry.places == 0) return dry;
     if (choice.accepted == 0) {  // every place left: the file is not touched
@@ -240,7 +239,7 @@ void Walk::TakeIn(PendingFile& file) {
             if (!result.read || result.places > 0 || result.conversionDue) {
                 Report(path, result.problem, result.failure);
             }
-            if (settings_.observer &&
+            if (observer_ && observer_->WantsFindings() &&
                 (result.places > 0 || result.converted || result.problem != FileProblem::None)) {
                 FileFinding finding;
                 finding.path = path;
@@ -255,20 +254,20 @@ void Walk::TakeIn(PendingFile& file) {
                 finding.size = file.size;
                 finding.identity = file.identity;
                 finding.modified = file.modified;
-                settings_.observer(finding);
+                observer_->FileFound(finding);
             }
             if (!result.read) break;
             if (result.places > 0) {
-                runState.filesMatched += 1;
-                runState.placesReplaced += result.places;
-                std::vector<std::int64_t>& pairs = runState.pairPlaces;
+                state_.filesMatched += 1;
+                state_.placesReplaced += result.places;
+                std::vector<std::int64_t>& pairs = state_.pairPlaces;
                 if (result.pairPlaces.empty() && !pairs.empty()) pairs[0] += result.places;
                 for (std::size_t p = 0; p < result.pairPlaces.size() && p < pairs.size(); ++p) {
                     pairs[p] += result.pairPlaces[p];
                 }
             }
-            if (result.replaced && result.places > 0) runState.filesReplaced += 1;
-            if (result.converted) runState.filesConverted += 1;
+            if (result.replaced && result.places > 0) state_.filesReplaced += 1;
+            if (result.converted) state_.filesConverted += 1;
             if (result.replaced && undo_ && !result.backupKept) {
                 Report(path, FileProblem::NotBackedUp, result.backupFailure);
             }
@@ -282,21 +281,20 @@ void Walk::TellNameChange(const NameChange& change) {
     links_.NoteRename(change);
     if (change.left == NameLeft::No) {
         if (change.isFolder) {
-            runState.foldersRenamed += 1;
+            state_.foldersRenamed += 1;
         } else {
-            runState.filesRenamed += 1;
+            state_.filesRenamed += 1;
         }
     }
-    if (settings_.nameObserver) settings_.nameObserver(change);
+    if (observer_) observer_->NameChanged(change);
 }
 
 void Walk::FollowLinks(const Text& runFolder) {
     std::set<Text> followed;
-    links_.Follow(runFolder, settings_.dryRun, undo_.get(),
-                  [&](const LinkFollower::Followed& link) {
-                      followed.insert(AbsolutePath(link.oldLink));
-                      Tell(link.link, link.problem, link.failure);
-                  });
+    links_.Follow(runFolder, options_.dryRun, undo_.get(), [&](const LinkFollower::Followed& link) {
+        followed.insert(AbsolutePath(link.oldLink));
+        Tell(link.link, link.problem, link.failure);
+    });
     for (const auto& [path, failure] : brokenLinks_) {
         if (!followed.count(AbsolutePath(path))) Tell(path, FileProblem::BrokenLink, failure);
     }
@@ -304,8 +302,8 @@ void Walk::FollowLinks(const Text& runFolder) {
 }
 
 void Walk::RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates) {
-    if (!names_ || candidates.empty() || IsStopRequested()) return;
-    ChangeNames(folder, NewNames(folder, candidates, *names_), settings_.dryRun, undo_.get(),
+    if (!names_ || candidates.empty() || StopRequested()) return;
+    ChangeNames(folder, NewNames(folder, candidates, *names_), options_.dryRun, undo_.get(),
                 [this](const NameChange& change) { TellNameChange(change); });
 }
 
@@ -318,7 +316,7 @@ void Walk::GiveChosenNames(const std::vector<NameChange>& names) {
         std::vector<NameChange> changes(names.begin() + static_cast<std::ptrdiff_t>(first),
                                         names.begin() + static_cast<std::ptrdiff_t>(end));
         for (NameChange& change : changes) change.left = NameLeft::No;
-        ChangeNames(names[first].folder, changes, settings_.dryRun, undo_.get(),
+        ChangeNames(names[first].folder, changes, options_.dryRun, undo_.get(),
                     [this](const NameChange& change) { TellNameChange(change); });
         first = end;
     }

@@ -18,38 +18,23 @@
 #include "link_follow.h"
 #include "name_change.h"
 #include "platform.h"
+#include "run_observer.h"
+#include "run_plan.h"
+#include "run_state.h"
 #include "undo_record.h"
-#include "walker.h"
-
-// The process-wide settings of the walks (walker.h), as a walk takes them when it starts: a
-// change made while it runs (a window's event handled meanwhile) never reaches its workers.
-struct WalkSettings {
-    bool dryRun = false;
-    bool onlyChanged = false;
-    bool stopBetweenFiles = false;
-    bool keepBackups = false;
-    DiffOutput diff;
-    DiffPlaces diffPlaces;
-    Text runInput;
-    std::function<void(const Text&, FileProblem, const FileFailure&)> report;
-    std::function<void(const FileFinding&)> observer;
-    PlaceChooser chooser;
-    std::function<void(const NameChange&)> nameObserver;
-};
 
 class Walk {
   public:
-    // jobs: files at once, 0 for the machine's processors; a chooser of places asks about one
-    // file at a time, so with one there is one job.
-    Walk(const std::vector<TextPair>& pairs, MatchMode mode, const PatternOptions& options,
-         const WalkSettings& settings, std::size_t jobs, bool replaceNames = false,
-         bool convert = false, Encoding target = Encoding::Utf8);
+    // options.jobs: files at once, 0 for the machine's processors; an observer that chooses
+    // places asks about one file at a time, so with one there is one job. options, state and
+    // observer outlive the walk.
+    Walk(const RunOptions& options, RunState& state, RunObserver* observer);
     ~Walk();
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    // Keeps the old content of every rewritten file for undo in folder's undo folder, the
-    // run before's backups dropped first.
+    // Keeps the old content of every rewritten file for undo in folder's undo folder; the
+    // record of the run before is dropped at this run's first change.
     void KeepBackupsIn(const Text& folder);
     // Names replaced: a symbolic link the walk met, and, after every rename, the links whose
     // target was renamed, followed (link_follow.h) and named.
@@ -59,7 +44,7 @@ class Walk {
     bool BeganUndoRecord() const { return undo_ && undo_->Started(); }
     // The run's own input file, never rewritten: reported as FileProblem::RunInput.
     void NoteRunInput(const Text& path);
-    // Hands the file at path over. What it gives is counted in runState, reported and told
+    // Hands the file at path over. What it gives is counted in the state, reported and told
     // in the order of the calls; with names replaced, name (when given) is added to candidates
     // then, which must live until Finish. expected: a file chosen from a preview, which must
     // still be as the preview saw it.
@@ -80,9 +65,10 @@ class Walk {
     // Renames chosen from a preview, in its order (walker.h).
     void GiveChosenNames(const std::vector<NameChange>& names);
 
-    const WalkSettings& settings() const { return settings_; }
+    const RunOptions& options() const { return options_; }
+    RunState& state() const { return state_; }
+    bool StopRequested() const { return state_.StopRequested(); }
     bool replacesNames() const { return names_ != nullptr; }
-    FileRules rules;
     std::set<FileIdentity> foldersEntered;
 
   private:
@@ -96,8 +82,12 @@ class Walk {
     void Tell(const Text& path, FileProblem problem, const FileFailure& failure = {}) const;
     void TellNameChange(const NameChange& change);
 
-    const WalkSettings settings_;
-    PatternRule rule_;
+    const RunOptions& options_;
+    RunState& state_;
+    RunObserver* const observer_;  // null: nobody is told
+    // The diff the observer asked for, as the rewriter and OrderedDiff take it.
+    DiffOutput diff_;
+    DiffPlaces diffPlaces_;
     std::vector<std::unique_ptr<FileRewriter>> rewriters_;  // one per worker
     std::unique_ptr<UndoRecord> undo_;
     std::unique_ptr<NameReplacer> names_;  // with names replaced too

@@ -8,15 +8,7 @@
 #include <string_view>
 
 #include "gb18030.h"
-
-// What the first bytes of a file say about it.
-enum class FileMark {
-    Binary,   // a NUL byte in the first kHeadLength bytes and no BOM, or a UTF-32 BOM
-    Utf8Bom,  // EF BB BF
-    Utf16Le,  // FF FE
-    Utf16Be,  // FE FF
-    None,     // no BOM: ASCII, UTF-8 or the ANSI code page, which only the whole file tells
-};
+#include "text_spelling.h"
 
 // How many leading bytes decide binary: git's rule.
 constexpr std::size_t kHeadLength = 8000;

@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-// Ansi: the ANSI code page, GBK on a Chinese system. Every ANSI file is read with GB18030's
-// four-byte characters too; written as Ansi a text keeps to GBK's own characters, written as
-// Gb18030 it may take four-byte ones.
-enum class Encoding { Utf8, Utf8Bom, Ansi, Utf16Le, Utf16Be, Gb18030 };
+#include "text_spelling.h"
 
 class Transcoder {
   public:

@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "undo_record.h"
-
 Text UndoFolderOf(const Text& runFolder) {
     return TextJoin({runFolder, kUndoFolderName, kPathSeparator});
 }

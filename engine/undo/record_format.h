@@ -9,6 +9,8 @@
 
 #include "platform.h"
 
+// The folder of a run's undo, in its start folder; no walk enters a folder of this name.
+inline constexpr char kUndoFolderName[] = ".brennic-undo";
 inline constexpr char kRecordName[] = "record";
 inline constexpr char kRecordHeader[] = "brennic undo record 1\n";
 

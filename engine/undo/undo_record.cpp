@@ -5,8 +5,6 @@
 #include "record_format.h"
 #include "undo_record.h"
 
-const char kUndoFolderName[] = ".brennic-undo";
-
 namespace {
 
 std::uint64_t RotateLeft(std::uint64_t value, int bits) {

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "platform.h"
-
-extern const char kUndoFolderName[];
+#include "record_format.h"
 
 // A 64-bit checksum of a file's content, fed in pieces of any size.
 class ContentChecksum {

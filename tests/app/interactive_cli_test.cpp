@@ -7,6 +7,7 @@
 
 #include "cli_runner.h"
 #include "fixture.h"
+#include "replacement_run.h"
 #include "run_state.h"
 
 namespace {

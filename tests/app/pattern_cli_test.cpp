@@ -8,6 +8,7 @@
 #include "cli_runner.h"
 #include "fixture.h"
 #include "platform.h"
+#include "replacement_run.h"
 #include "run_state.h"
 
 namespace {

@@ -20,9 +20,9 @@ struct Expected {
 };
 
 Expected Reference(const std::string& input, const std::string& find, const std::string& with) {
-    ResetRunState();
-    Expected expected{ReplaceAllBytes(input, find, with), 0};
-    expected.places = PlacesReplaced();
+    RunState state;
+    Expected expected{ReplaceAllBytes(input, find, with, state), 0};
+    expected.places = state.placesReplaced;
     return expected;
 }
 

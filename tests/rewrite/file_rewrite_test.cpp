@@ -15,7 +15,9 @@
 #include "fixture.h"
 #include "line_choice.h"
 #include "platform.h"
+#include "replacement_run.h"
 #include "run_state.h"
+#include "run_support.h"
 #include "text_encoding.h"
 #include "walker.h"
 
@@ -32,10 +34,15 @@ struct Counts {
     }
 };
 
-Counts Walk(const std::string& pathPattern, const std::string& find, const std::string& with) {
-    ResetRunState();
-    ReplaceInFolder(pathPattern, find, with, true);
-    return {FilesMatched(), FilesReplaced(), PlacesReplaced()};
+// A run over pathPattern, told to observer; state, when given, is the run's.
+Counts Walk(const std::string& pathPattern, const std::string& find, const std::string& with,
+            RunObserver* observer = nullptr, RunState* state = nullptr,
+            const RunInputs* asked = nullptr) {
+    RunState own;
+    RunState& run = state ? *state : own;
+    const RunInputs inputs = asked ? *asked : InputsOver(pathPattern, find, with);
+    EXPECT_EQ(StartReplacement(inputs, run, RunDisplay(), observer), RunOutcome::Finished);
+    return {run.filesMatched, run.filesReplaced, run.placesReplaced};
 }
 
 // What another program does to a file. Each answers whether the platform let it: on Windows
@@ -162,12 +169,12 @@ TEST_F(Rewrite, AFileOpenInAnotherProgramIsLeftWholeAndReportedInUse) {
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     std::vector<std::pair<std::string, FileProblem>> reports;
     std::vector<std::pair<std::string, FileFailure>> failures;
-    SetFileReport([&](const Text& path, FileProblem problem, const FileFailure& failure) {
+    TestObserver observer;
+    observer.left = [&](const Text& path, FileProblem problem, const FileFailure& failure) {
         reports.emplace_back(path.substr(FolderPartLength(path)), problem);
         failures.emplace_back(path.substr(FolderPartLength(path)), failure);
-    });
-    const Counts counts = Walk(tree.Root() + "*.txt", "foo", "bar");
-    SetFileReport(nullptr);
+    };
+    const Counts counts = Walk(tree.Root() + "*.txt", "foo", "bar", &observer);
     CloseHandle(writer);
     CloseHandle(reader);
     EXPECT_EQ(counts, (Counts{2, 1, 3}));
@@ -248,11 +255,11 @@ TEST_F(Rewrite, AFileHeldForAMomentIsWaitedForAndOneHeldLongerIsLeftInUse) {
             ASSERT_TRUE(holder->holding()) << c.name;
         }
         std::vector<FileProblem> reports;
-        SetFileReport([&](const Text&, FileProblem problem, const FileFailure&) {
+        TestObserver observer;
+        observer.left = [&](const Text&, FileProblem problem, const FileFailure&) {
             reports.push_back(problem);
-        });
-        const Counts counts = Walk(files.Root() + "*.txt", "foo", "bar");
-        SetFileReport(nullptr);
+        };
+        const Counts counts = Walk(files.Root() + "*.txt", "foo", "bar", &observer);
         SetBeforeReplaceHook(nullptr);
         holder.reset();
         if (c.rewritten) {
@@ -273,11 +280,12 @@ TEST_F(Rewrite, AStopRequestedWhileAFileIsWaitedForEndsTheWait) {
     auto holder = std::make_unique<Holder>(tree.Wide("held.txt"), 0, 3000);
     ASSERT_TRUE(holder->holding());
     int pumps = 0;
+    RunState state;
     SetPumpHook([&] {
-        if (++pumps == 3) RequestStop();  // the first pump is the folder's own entry
+        if (++pumps == 3) RequestStop(state);  // the first pump is the folder's own entry
     });
     const ULONGLONG start = GetTickCount64();
-    Walk(tree.Root() + "*.txt", "foo", "bar");
+    Walk(tree.Root() + "*.txt", "foo", "bar", nullptr, &state);
     const ULONGLONG waited = GetTickCount64() - start;
     SetPumpHook(nullptr);
     holder.reset();
@@ -312,20 +320,18 @@ TEST_F(Rewrite, APatternRewriteKeepsAFileChangedBeforeItsSwap) {
         bool changed = false;
         SetBeforeReplaceHook(
             [&](const Text& target) { changed = changed || ReplaceByOtherFile(target, "theirs"); });
-        ResetRunState();
-        PatternOptions options;
-        options.regex = true;
-        ReplaceInFolder(fresh.Root() + "*.txt", u8"20(\\d\\d)", u8"20$1!", true, MatchMode::Unicode,
-                        options);
+        RunInputs inputs = InputsOver(fresh.Root() + "*.txt", u8"20(\\d\\d)", u8"20$1!");
+        inputs.options.regex = true;
+        const Counts counts = Walk("", "", "", nullptr, nullptr, &inputs);
         SetBeforeReplaceHook(nullptr);
-        EXPECT_EQ(PlacesReplaced(), 1) << "its match was counted";
+        EXPECT_EQ(counts.places, 1) << "its match was counted";
         if (changed) {
             EXPECT_EQ(fresh.Read("a.txt"), "theirs");
-            EXPECT_EQ(FilesReplaced(), 0);
+            EXPECT_EQ(counts.replaced, 0);
         } else {
             // Windows refused the other program's rename while the file was open for the
             // rewrite: nothing of theirs was lost, and the rewrite went through.
-            EXPECT_EQ(FilesReplaced(), 1);
+            EXPECT_EQ(counts.replaced, 1);
             EXPECT_NE(fresh.Read("a.txt"), content);
         }
         EXPECT_EQ(fresh.EntryCount(""), 1) << "no temporary file stays behind";
@@ -344,13 +350,14 @@ TEST_F(Rewrite, TextModeJudgesEachFilesSpellingsOnItsOwn) {
         tree.File("utf8-" + std::to_string(i) + ".txt", said + " utf8");
     }
     std::vector<FileProblem> reports;
-    SetFileReport(
-        [&](const Text&, FileProblem problem, const FileFailure&) { reports.push_back(problem); });
-    ResetRunState();
-    ReplaceInFolder(tree.Root() + "*.txt", said, told, true, MatchMode::Unicode);
-    SetFileReport(nullptr);
+    TestObserver observer;
+    observer.left = [&](const Text&, FileProblem problem, const FileFailure&) {
+        reports.push_back(problem);
+    };
+    RunInputs inputs = InputsOver(tree.Root() + "*.txt", said, told);
+    inputs.matchMode = MatchMode::Unicode;
+    EXPECT_EQ(Walk("", "", "", &observer, nullptr, &inputs).replaced, 12);
     EXPECT_TRUE(reports.empty()) << reports.size() << " files left";
-    EXPECT_EQ(FilesReplaced(), 12);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(tree.Read("gbk" + std::to_string(i) + ".txt"), "\xBD\xB2\xBD\xB2 gbk");
         EXPECT_EQ(tree.Read("utf8-" + std::to_string(i) + ".txt"), told + " utf8");
@@ -362,16 +369,18 @@ TEST_F(Rewrite, AFileChangedWhileItsLinesAreAskedKeepsTheOtherProgramsContent) {
     // the user thinks. POSIX lets it; Windows refuses it while the file is open for the run.
     tree.File("asked.txt", "foo\nfoo\n");
     bool written = false;
-    SetLineQuestion([&](const Text& path, const std::vector<PreviewLine>&) {
+    TestObserver observer;
+    observer.question = [&](const Text& path, const std::vector<PreviewLine>&) {
         if (!written) written = AppendTo(path, "more\n");
         return LineAnswer::Replace;
-    });
+    };
     std::vector<FileProblem> reports;
-    SetFileReport(
-        [&](const Text&, FileProblem problem, const FileFailure&) { reports.push_back(problem); });
-    const Counts counts = Walk(tree.Root() + "*.txt", "foo", "bar");
-    SetFileReport(nullptr);
-    SetLineQuestion(nullptr);
+    observer.left = [&](const Text&, FileProblem problem, const FileFailure&) {
+        reports.push_back(problem);
+    };
+    RunInputs inputs = InputsOver(tree.Root() + "*.txt", "foo", "bar");
+    inputs.stopBetweenFiles = true;
+    const Counts counts = Walk("", "", "", &observer, nullptr, &inputs);
     if (written) {
         EXPECT_EQ(tree.Read("asked.txt"), "foo\nfoo\nmore\n");
         EXPECT_EQ(reports, std::vector<FileProblem>{FileProblem::Changed});

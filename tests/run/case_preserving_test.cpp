@@ -6,7 +6,7 @@
 
 #include "fixture.h"
 #include "platform.h"
-#include "run_state.h"
+#include "replacement_run.h"
 #include "text_encoding.h"
 
 namespace {
@@ -23,7 +23,8 @@ std::string Gbk(const std::string& ascii) {
 }
 
 void RunPreservingCase(const TempTree& tree, const std::string& find,
-                       const std::string& replacement, bool regex) {
+                       const std::string& replacement, bool regex, RunState* state = nullptr) {
+    RunState own;
     RunInputs inputs;
     inputs.folder = tree.Root();
     inputs.pattern = "*.*";
@@ -32,7 +33,7 @@ void RunPreservingCase(const TempTree& tree, const std::string& find,
     inputs.matchMode = MatchMode::Unicode;
     inputs.options.regex = regex;
     inputs.options.preserveCase = true;
-    ASSERT_EQ(StartReplacement(inputs, RunDisplay()), RunOutcome::Finished);
+    ASSERT_EQ(StartReplacement(inputs, state ? *state : own), RunOutcome::Finished);
 }
 
 }  // namespace
@@ -46,13 +47,14 @@ TEST(PreservedCase, EachFormGetsTheSameFormInEveryEncoding) {
     tree.File("utf8.txt", before);
     tree.File("utf16.txt", Utf16Le(before));
     tree.File("gbk.txt", Gbk(before));
-    RunPreservingCase(tree, "old widget", "new gadget", false);
+    RunState run;
+    RunPreservingCase(tree, "old widget", "new gadget", false, &run);
     EXPECT_EQ(tree.Read("utf8.txt"), after);
     EXPECT_EQ(tree.Read("utf16.txt"), Utf16Le(after));
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(after));
     // Eight places a file, counted once each for the one pair.
-    EXPECT_EQ(PlacesReplaced(), 24);
-    EXPECT_EQ(PlacesOfPair(0), 24);
+    EXPECT_EQ(run.placesReplaced, 24);
+    EXPECT_EQ(PlacesOfPair(run, 0), 24);
 }
 
 TEST(PreservedCase, OneWordAndLettersWithoutCase) {
@@ -101,8 +103,9 @@ TEST(PreservedCase, NamesTakeTheFormsToo) {
     inputs.matchMode = MatchMode::Unicode;
     inputs.options.preserveCase = true;
     inputs.replaceNames = true;
-    ASSERT_EQ(StartReplacement(inputs, RunDisplay()), RunOutcome::Finished);
+    RunState run;
+    ASSERT_EQ(StartReplacement(inputs, run), RunOutcome::Finished);
     EXPECT_EQ(tree.Read("new_gadget/NewGadget.txt"), "NEW-GADGET\n");
-    EXPECT_EQ(runState.filesRenamed, 1);
-    EXPECT_EQ(runState.foldersRenamed, 1);
+    EXPECT_EQ(run.filesRenamed, 1);
+    EXPECT_EQ(run.foldersRenamed, 1);
 }

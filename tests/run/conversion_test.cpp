@@ -4,13 +4,16 @@
 // converting, and undo.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "platform.h"
+#include "replacement_run.h"
 #include "run_state.h"
+#include "run_support.h"
 #include "spelled.h"
 #include "text_encoding.h"
 #include "transcoder.h"
@@ -24,26 +27,38 @@ struct Left {
     std::string detail;
 };
 
-// A run over tree: converting to target, replacing find by replacement when given.
-std::map<std::string, Left> Convert(const TempTree& tree, Encoding target,
-                                    const std::string& find = "",
-                                    const std::string& replacement = "", bool backup = false) {
-    std::map<std::string, Left> left;
-    SetFileReport([&](const Text& path, FileProblem problem, const FileFailure& failure) {
-        left[path.substr(tree.Root().size())] = {problem, failure.detail};
-    });
-    SetKeepBackups(backup);
+struct Converted {
+    std::map<std::string, Left> left;  // by name under the tree
+    std::int64_t filesConverted = 0, filesMatched = 0, placesReplaced = 0, filesReplaced = 0;
+};
+
+// A run over tree: converting to target, replacing find by replacement when given; found, when
+// given, is told of each file.
+Converted Convert(const TempTree& tree, Encoding target, const std::string& find = "",
+                  const std::string& replacement = "", bool backup = false,
+                  std::function<void(const FileFinding&)> found = {}) {
+    Converted converted;
+    TestObserver observer;
+    observer.left = [&](const Text& path, FileProblem problem, const FileFailure& failure) {
+        converted.left[path.substr(tree.Root().size())] = {problem, failure.detail};
+    };
+    observer.found = std::move(found);
     RunInputs inputs;
+    inputs.keepBackups = backup;
+    inputs.jobs = 2;
     inputs.folder = tree.Root();
     inputs.pattern = "*.*";
     inputs.find = find;
     inputs.replacement = replacement;
     inputs.convert = true;
     inputs.toEncoding = target;
-    EXPECT_EQ(StartReplacement(inputs, RunDisplay()), RunOutcome::Finished);
-    SetKeepBackups(false);
-    SetFileReport(nullptr);
-    return left;
+    RunState state;
+    EXPECT_EQ(StartReplacement(inputs, state, RunDisplay(), &observer), RunOutcome::Finished);
+    converted.filesConverted = state.filesConverted;
+    converted.filesMatched = state.filesMatched;
+    converted.placesReplaced = state.placesReplaced;
+    converted.filesReplaced = state.filesReplaced;
+    return converted;
 }
 
 const std::string kText = u8"旧公司的网站\r\n第二行 ABC\n";
@@ -61,7 +76,8 @@ TEST(Conversion, EveryKindToEachEncodingAndBackIsTheSameText) {
         }
         tree.File("ascii.txt", "plain\n");
         tree.File("binary.dat", binary);
-        EXPECT_TRUE(Convert(tree, target).empty());
+        const Converted converted = Convert(tree, target);
+        EXPECT_TRUE(converted.left.empty());
         for (const Encoding kind : kinds) {
             EXPECT_EQ(tree.Read("k" + std::to_string(static_cast<int>(kind)) + ".txt"),
                       Spelled(target, kText))
@@ -71,8 +87,8 @@ TEST(Conversion, EveryKindToEachEncodingAndBackIsTheSameText) {
         EXPECT_EQ(tree.Read("binary.dat"), binary);
         // Each text file but the one already in the target; ASCII where its bytes change.
         const bool asciiChanges = target != Encoding::Utf8 && target != Encoding::Ansi;
-        EXPECT_EQ(runState.filesConverted, 4 + (asciiChanges ? 1 : 0));
-        EXPECT_EQ(FilesReplaced(), 0);
+        EXPECT_EQ(converted.filesConverted, 4 + (asciiChanges ? 1 : 0));
+        EXPECT_EQ(converted.filesReplaced, 0);
 
         Convert(tree, Encoding::Utf8);
         for (const Encoding kind : kinds) {
@@ -89,18 +105,20 @@ TEST(Conversion, AFileThatCannotBeCarriedOverIsLeftByteForByteAndNamed) {
     const std::string damaged = gbk + "\xFF\xFF end\n";
     tree.File("damaged.txt", damaged);
     tree.File("emoji.txt", u8"a\nb\n😀 c\n");
-    std::map<std::string, Left> left = Convert(tree, Encoding::Utf8);
+    Converted run = Convert(tree, Encoding::Utf8);
+    std::map<std::string, Left> left = run.left;
     ASSERT_EQ(left.count("damaged.txt"), 1u);
     EXPECT_EQ(left["damaged.txt"].problem, FileProblem::NotTextOfItsEncoding);
     EXPECT_EQ(left["damaged.txt"].detail, "GBK\t3");
     EXPECT_EQ(tree.Read("damaged.txt"), damaged);
 
-    left = Convert(tree, Encoding::Ansi);
+    run = Convert(tree, Encoding::Ansi);
+    left = run.left;
     ASSERT_EQ(left.count("emoji.txt"), 1u);
     EXPECT_EQ(left["emoji.txt"].problem, FileProblem::UnwritableInNewEncoding);
     EXPECT_EQ(left["emoji.txt"].detail, u8"😀\t3\tGBK");
     EXPECT_EQ(tree.Read("emoji.txt"), u8"a\nb\n😀 c\n");
-    EXPECT_EQ(runState.filesConverted, 0);
+    EXPECT_EQ(run.filesConverted, 0);
 }
 
 TEST(Conversion, AMatchCutByTheReadSizeIsReplacedWhileConvertingAndUndoPutsTheBytesBack) {
@@ -113,13 +131,14 @@ TEST(Conversion, AMatchCutByTheReadSizeIsReplacedWhileConvertingAndUndoPutsTheBy
     ASSERT_EQ(gbk.find(Spelled(Encoding::Ansi, u8"旧公司")), (1u << 20) - 2);
     TempTree tree;
     tree.File("big.txt", gbk);
-    EXPECT_TRUE(Convert(tree, Encoding::Utf8, u8"旧公司", u8"新公司", true).empty());
+    const Converted run = Convert(tree, Encoding::Utf8, u8"旧公司", u8"新公司", true);
+    EXPECT_TRUE(run.left.empty());
     std::string expected = text;
     expected.replace(expected.find(u8"旧公司"), std::string(u8"旧公司").size(), u8"新公司");
     EXPECT_EQ(tree.Read("big.txt"), expected);
-    EXPECT_EQ(FilesMatched(), 1);
-    EXPECT_EQ(PlacesReplaced(), 1);
-    EXPECT_EQ(runState.filesConverted, 1);
+    EXPECT_EQ(run.filesMatched, 1);
+    EXPECT_EQ(run.placesReplaced, 1);
+    EXPECT_EQ(run.filesConverted, 1);
 
     const UndoOutcome undone = UndoLastRun(tree.Root(), nullptr);
     EXPECT_EQ(undone.restored, 1);
@@ -147,12 +166,12 @@ TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
         tree.File(c.name, gbk);
     }
     std::map<std::string, std::string> told;
-    SetFileObserver([&](const FileFinding& finding) {
-        told[finding.path.substr(tree.Root().size())] = finding.declares;
-    });
-    Convert(tree, Encoding::Utf8);
+    Text root = tree.Root();
+    const auto tell = [&](const FileFinding& finding) {
+        told[finding.path.substr(root.size())] = finding.declares;
+    };
+    EXPECT_EQ(Convert(tree, Encoding::Utf8, "", "", false, tell).filesConverted, 5);
     for (const auto& c : cases) EXPECT_EQ(told[c.name], c.declares) << c.name;
-    EXPECT_EQ(runState.filesConverted, 5);
 
     // The recipe for a site: the declaration's pair in the same run, and nothing is told.
     TempTree site;
@@ -160,8 +179,8 @@ TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
     ASSERT_TRUE(SpellInAnsiCodePage(cases[0].text, gbk));
     site.File("page.htm", gbk);
     told.clear();
-    Convert(site, Encoding::Utf8, "charset=GB2312", "charset=utf-8");
-    SetFileObserver(nullptr);
+    root = site.Root();
+    Convert(site, Encoding::Utf8, "charset=GB2312", "charset=utf-8", false, tell);
     EXPECT_EQ(told["page.htm"], "");
     EXPECT_EQ(site.Read("page.htm"),
               u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n旧");
@@ -174,14 +193,15 @@ TEST(Conversion, AFileAnotherProgramWritesMeanwhileKeepsThatProgramsContent) {
     bool replaced = false;
     SetBeforeReplaceHook(
         [&](const Text& target) { replaced = ReplaceByOtherFile(target, "written meanwhile\n"); });
-    std::map<std::string, Left> left = Convert(tree, Encoding::Utf8);
+    const Converted run = Convert(tree, Encoding::Utf8);
+    std::map<std::string, Left> left = run.left;
     SetBeforeReplaceHook(nullptr);
     if (!replaced) {
 #if defined(_WIN32)
         // The file was open for the rewrite: the other writer was refused, lost nothing, and
         // the conversion went through.
         EXPECT_EQ(tree.Read("busy.txt"), kText);
-        EXPECT_EQ(runState.filesConverted, 1);
+        EXPECT_EQ(run.filesConverted, 1);
 #else
         ADD_FAILURE() << "POSIX lets the other program change the file";
 #endif
@@ -190,5 +210,5 @@ TEST(Conversion, AFileAnotherProgramWritesMeanwhileKeepsThatProgramsContent) {
     ASSERT_EQ(left.count("busy.txt"), 1u);
     EXPECT_EQ(left["busy.txt"].problem, FileProblem::Changed);
     EXPECT_EQ(tree.Read("busy.txt"), "written meanwhile\n");
-    EXPECT_EQ(runState.filesConverted, 0);
+    EXPECT_EQ(run.filesConverted, 0);
 }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fixture.h"
+#include "replacement_run.h"
 #include "run_state.h"
+#include "run_support.h"
 #include "undo_record.h"
 #include "walker.h"
 
@@ -33,23 +35,25 @@ std::set<std::string> Listed(const TempTree& tree, const std::string& folder) {
 struct NamesRun {
     std::vector<NameChange> told;
     std::map<std::string, NameChange> left;  // by old name
+    RunState state;
+    bool dryRun = false;
     void Start(const TempTree& tree, const std::vector<TextPair>& pairs,
                const std::string& pattern = "*.*") {
-        SetNameObserver([this](const NameChange& change) {
+        TestObserver observer;
+        observer.names = [this](const NameChange& change) {
             told.push_back(change);
             if (change.left != NameLeft::No) left[change.oldName] = change;
-        });
-        SetKeepBackups(true);
+        };
         RunInputs inputs;
+        inputs.keepBackups = true;
+        inputs.dryRun = dryRun;
+        inputs.jobs = 2;
         inputs.folder = tree.Root();
         inputs.pattern = pattern;
         inputs.pairs = pairs;
         inputs.matchMode = MatchMode::Unicode;
         inputs.replaceNames = true;
-        const RunOutcome outcome = StartReplacement(inputs, RunDisplay());
-        SetKeepBackups(false);
-        SetNameObserver(nullptr);
-        ASSERT_EQ(outcome, RunOutcome::Finished);
+        ASSERT_EQ(StartReplacement(inputs, state, RunDisplay(), &observer), RunOutcome::Finished);
     }
 };
 
@@ -86,8 +90,8 @@ TEST(Names, RenamedDeepestFirstRefusedOneByOneAndAllPutBackByUndo) {
     EXPECT_EQ(run.left[u8"甲.txt"].left, NameLeft::Shared);
     EXPECT_EQ(run.left[u8"乙.txt"].left, NameLeft::Shared);
     EXPECT_EQ(run.left[u8"冲突旧公司.txt"].left, NameLeft::Taken);
-    EXPECT_EQ(runState.filesRenamed, 3);
-    EXPECT_EQ(runState.foldersRenamed, 1);
+    EXPECT_EQ(run.state.filesRenamed, 3);
+    EXPECT_EQ(run.state.foldersRenamed, 1);
     // The items of a folder are renamed before the folder, while their paths still hold.
     ASSERT_FALSE(run.told.empty());
     EXPECT_EQ(run.told.back().oldName, u8"旧公司");
@@ -168,21 +172,20 @@ TEST(Names, ANameThatCannotBeGivenIsRefusedAndTheItemKeepsItsOwn) {
         EXPECT_EQ(run.left[c.file].left, NameLeft::Invalid) << c.file;
         EXPECT_EQ(run.left[c.file].problem, c.problem) << c.file;
     }
-    EXPECT_EQ(runState.filesRenamed, 0);
+    EXPECT_EQ(run.state.filesRenamed, 0);
 }
 
 TEST(Names, ADryRunRenamesNothingButTellsEveryRename) {
     TempTree tree;
     tree.Folder("old");
     tree.File("old/old.txt", "");
-    SetDryRun(true);
     NamesRun run;
+    run.dryRun = true;
     run.Start(tree, {{"old", "new"}});
-    SetDryRun(false);
     EXPECT_TRUE(tree.Exists("old/old.txt"));
     EXPECT_EQ(run.told.size(), 2u);
-    EXPECT_EQ(runState.filesRenamed, 1);
-    EXPECT_EQ(runState.foldersRenamed, 1);
+    EXPECT_EQ(run.state.filesRenamed, 1);
+    EXPECT_EQ(run.state.foldersRenamed, 1);
 }
 
 #if defined(_WIN32)

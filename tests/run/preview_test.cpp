@@ -10,6 +10,7 @@
 #include "fixture.h"
 #include "platform.h"
 #include "preview.h"
+#include "run_support.h"
 #include "text_encoding.h"
 
 namespace {
@@ -138,13 +139,15 @@ TEST(Preview, WhatItShowsIsWhatTheRunWritesInEveryModeAndEncoding) {
             const std::string name = file.finding.path.substr(tree.Root().size());
             shown[name] = std::move(file);
         };
-        ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished) << c.what;
+        RunState preview;
+        ASSERT_EQ(RunPreview(inputs, preview, sink), RunOutcome::Finished) << c.what;
         EXPECT_FALSE(shown.empty()) << c.what;
         std::map<std::string, std::string> before;
         for (const auto& [name, kind] : files) before[name] = tree.Read(name);
-        const std::int64_t previewPlaces = PlacesReplaced();
-        ASSERT_EQ(StartReplacement(inputs, RunDisplay()), RunOutcome::Finished) << c.what;
-        EXPECT_EQ(PlacesReplaced(), previewPlaces) << c.what;
+        const std::int64_t previewPlaces = preview.placesReplaced;
+        RunState run;
+        ASSERT_EQ(StartReplacement(inputs, run), RunOutcome::Finished) << c.what;
+        EXPECT_EQ(run.placesReplaced, previewPlaces) << c.what;
         for (const auto& [name, kind] : files) {
             const std::string after = tree.Read(name);
             const bool changed = after != before[name];
@@ -227,7 +230,8 @@ TEST(Preview, TheLinesLeftKeepTheirPlacesAndTheOthersChangeInEveryModeAndEncodin
         sink.OnFile = [&](PreviewFile&& file) {
             shown[file.finding.path.substr(tree.Root().size())] = std::move(file);
         };
-        ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished) << c.what;
+        RunState preview;
+        ASSERT_EQ(RunPreview(inputs, preview, sink), RunOutcome::Finished) << c.what;
         std::vector<ChosenFile> chosen;
         std::map<std::string, std::vector<std::uint64_t>> leftLines;
         std::int64_t placesKept = 0;
@@ -246,8 +250,9 @@ TEST(Preview, TheLinesLeftKeepTheirPlacesAndTheOthersChangeInEveryModeAndEncodin
         }
         std::map<std::string, std::string> before;
         for (const auto& [name, kind] : files) before[name] = tree.Read(name);
-        ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, RunDisplay()), RunOutcome::Finished);
-        EXPECT_EQ(PlacesReplaced(), placesKept) << c.what << ": the places really replaced";
+        RunState run;
+        ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, run), RunOutcome::Finished);
+        EXPECT_EQ(run.placesReplaced, placesKept) << c.what << ": the places really replaced";
         for (const auto& [name, kind] : files) {
             const auto found = shown.find(name);
             if (found == shown.end()) continue;
@@ -280,7 +285,8 @@ TEST(Preview, PlacesAreLeftByTheirOrderAlsoAcrossTheReadSizeAndSeveralOnALine) {
     std::vector<PreviewFile> shown;
     PreviewSink sink;
     sink.OnFile = [&](PreviewFile&& file) { shown.push_back(std::move(file)); };
-    ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished);
+    RunState preview;
+    ASSERT_EQ(RunPreview(inputs, preview, sink), RunOutcome::Finished);
     ASSERT_EQ(shown.size(), 1u);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> places;
     for (const PreviewLine& line : shown[0].lines) places.push_back({line.firstPlace, line.places});
@@ -288,13 +294,13 @@ TEST(Preview, PlacesAreLeftByTheirOrderAlsoAcrossTheReadSizeAndSeveralOnALine) {
               (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 2}, {2, 2}, {4, 2}}));
     // Leave the middle line, and only the second place of the first.
     const FileFinding& f = shown[0].finding;
-    ASSERT_EQ(ReplaceChosenFiles(inputs, {{f.path, f.size, f.identity, f.modified, {{1, 4}}}},
-                                 RunDisplay()),
+    RunState run;
+    ASSERT_EQ(ReplaceChosenFiles(inputs, {{f.path, f.size, f.identity, f.modified, {{1, 4}}}}, run),
               RunOutcome::Finished);
     const std::string expected = text.substr(0, (1u << 20) - 1) + "new z old\nold old\nnew new\n";
     EXPECT_TRUE(tree.Read("big.txt") == expected)
         << "the end: " << tree.Read("big.txt").substr(text.size() - 40);
-    EXPECT_EQ(PlacesReplaced(), 3);
+    EXPECT_EQ(run.placesReplaced, 3);
 }
 
 TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawThem) {
@@ -314,20 +320,23 @@ TEST(Preview, OnlyTheChosenFilesAreRewrittenAndOnlyWhileTheyAreAsThePreviewSawTh
         chosen.push_back(
             {file.finding.path, file.finding.size, file.finding.identity, file.finding.modified});
     };
-    ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished);
+    RunState preview;
+    ASSERT_EQ(RunPreview(inputs, preview, sink), RunOutcome::Finished);
     ASSERT_EQ(chosen.size(), 2u);
     tree.File("edited.txt", "old three, edited after the preview");
     std::vector<std::string> left;
-    SetFileReport([&](const Text& path, FileProblem problem, const FileFailure&) {
+    TestObserver observer;
+    observer.left = [&](const Text& path, FileProblem problem, const FileFailure&) {
         if (problem == FileProblem::ChangedSincePreview) left.push_back(path);
-    });
-    ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, RunDisplay()), RunOutcome::Finished);
-    SetFileReport(nullptr);
+    };
+    RunState run;
+    ASSERT_EQ(ReplaceChosenFiles(inputs, chosen, run, RunDisplay(), &observer),
+              RunOutcome::Finished);
     EXPECT_EQ(tree.Read("chosen.txt"), "new one");
     EXPECT_EQ(tree.Read("not chosen.txt"), "old two");
     EXPECT_EQ(tree.Read("edited.txt"), "old three, edited after the preview");
     EXPECT_EQ(left, std::vector<std::string>{tree.Path("edited.txt")});
-    EXPECT_EQ(FilesReplaced(), 1);
+    EXPECT_EQ(run.filesReplaced, 1);
 }
 
 TEST(Preview, AHostilePatternLeavesItsFileAsARowWithItsReasonAndEmptyMatchesAreShown) {
@@ -345,7 +354,8 @@ TEST(Preview, AHostilePatternLeavesItsFileAsARowWithItsReasonAndEmptyMatchesAreS
     sink.OnFile = [&](PreviewFile&& file) {
         shown[file.finding.path.substr(tree.Root().size())] = std::move(file);
     };
-    ASSERT_EQ(RunPreview(inputs, sink), RunOutcome::Finished);
+    RunState preview;
+    ASSERT_EQ(RunPreview(inputs, preview, sink), RunOutcome::Finished);
     ASSERT_EQ(shown.count("runaway.txt"), 1u);
     EXPECT_EQ(shown["runaway.txt"].finding.problem, FileProblem::PatternTooSlow);
     EXPECT_FALSE(shown["runaway.txt"].finding.replaced);

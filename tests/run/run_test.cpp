@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "platform.h"
+#include "replacement_run.h"
 #include "run_plan.h"
 #include "run_state.h"
 
@@ -81,14 +82,31 @@ TEST(Plan, TheStartFolderAndTheFilePatternAreSplitOnceFromTheInputs) {
         RunInputs inputs;
         inputs.folder = c.folder;
         inputs.pattern = c.pattern;
-        RunPlan plan;
+        RunOptions plan;
         PatternError error;
         Text problem;
-        ASSERT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::None) << c.pattern;
+        ASSERT_EQ(MakeRunOptions(inputs, plan, error, problem), PlanProblem::None) << c.pattern;
         EXPECT_EQ(plan.startFolder, c.startFolder) << c.pattern;
         EXPECT_EQ(plan.filePattern, c.filePattern) << c.pattern;
         EXPECT_EQ(plan.pairs.size(), 1u);
     }
+}
+
+TEST(Plan, APatternIsCompiledOnceForTheWholeRun) {
+    RunInputs inputs;
+    inputs.folder = "data";
+    inputs.pattern = "*.txt";
+    inputs.find = "a+";
+    inputs.replacement = "b";
+    RunOptions plan;
+    PatternError error;
+    Text problem;
+    ASSERT_EQ(MakeRunOptions(inputs, plan, error, problem), PlanProblem::None);
+    EXPECT_EQ(plan.rule, nullptr) << "a literal text needs no pattern";
+    inputs.options.regex = true;
+    ASSERT_EQ(MakeRunOptions(inputs, plan, error, problem), PlanProblem::None);
+    ASSERT_NE(plan.rule, nullptr);
+    EXPECT_NE(plan.rule->pattern, nullptr);
 }
 
 TEST(Plan, AConversionMatchesAsTextAndWithoutAFindTextOnlyConverts) {
@@ -97,17 +115,17 @@ TEST(Plan, AConversionMatchesAsTextAndWithoutAFindTextOnlyConverts) {
     inputs.pattern = "*.*";
     inputs.convert = true;
     inputs.options.regex = true;
-    RunPlan plan;
+    RunOptions plan;
     PatternError error;
     Text problem;
-    ASSERT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::None);
+    ASSERT_EQ(MakeRunOptions(inputs, plan, error, problem), PlanProblem::None);
     EXPECT_EQ(plan.mode, MatchMode::Unicode);
     EXPECT_FALSE(plan.options.Any()) << "no find text: nothing to match";
     inputs.find = "(";
-    EXPECT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::InvalidPattern);
+    EXPECT_EQ(MakeRunOptions(inputs, plan, error, problem), PlanProblem::InvalidPattern);
     EXPECT_EQ(plan.startFolder, "data" + std::string(kPathSeparator)) << "known all the same";
     inputs.pattern = "!";
-    EXPECT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::InvalidFileList);
+    EXPECT_EQ(MakeRunOptions(inputs, plan, error, problem), PlanProblem::InvalidFileList);
 }
 
 TEST(Summary, TextsAreUtf8AndPrintAsTheSystemsNarrowBytes) {
@@ -127,8 +145,9 @@ TEST_F(Run, ACompleteRunReportsThroughTheDisplayInOrder) {
     tree.File("a.txt", "foo foo");
     tree.Folder("s");
     tree.File("s/b.txt", "nothing");
+    RunState state;
     const RunOutcome outcome =
-        StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, recorder.Display());
+        StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, state, recorder.Display());
     EXPECT_EQ(outcome, RunOutcome::Finished);
     const std::vector<std::string> expected = {
         "ticker 100", "ticker 0", "status " + FinishedStatusText(),
@@ -139,17 +158,26 @@ TEST_F(Run, ACompleteRunReportsThroughTheDisplayInOrder) {
 
 TEST_F(Run, AStopPendingAtTheStartLeavesTheTickerRunningAndShowsNothing) {
     tree.File("a.txt", "foo");
-    SetPumpHook([] { RequestStop(); });
-    EXPECT_EQ(StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, recorder.Display()),
-              RunOutcome::StoppedAtStart);
+    RunState state;
+    SetPumpHook([&state] { RequestStop(state); });
+    EXPECT_EQ(
+        StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, state, recorder.Display()),
+        RunOutcome::StoppedAtStart);
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"ticker 100"});
     EXPECT_EQ(tree.Read("a.txt"), "foo");
 }
 
-TEST_F(Run, AStopRequestedBetweenRunsIsClearedByTheNextRun) {
+// A stop belongs to the run it was asked of: asked before its walk begins (a preview stopped
+// while its thread starts), it is seen at the first folder; it never reaches another run.
+TEST_F(Run, AStopBelongsToTheRunItWasAskedOf) {
     tree.File("a.txt", "foo");
-    RequestStop();
-    EXPECT_EQ(StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, recorder.Display()),
+    RunState stopped;
+    RequestStop(stopped);
+    EXPECT_EQ(StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, stopped),
+              RunOutcome::StoppedAtStart);
+    EXPECT_EQ(tree.Read("a.txt"), "foo");
+    RunState next;
+    EXPECT_EQ(StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, next),
               RunOutcome::Finished);
     EXPECT_EQ(tree.Read("a.txt"), "bar");
 }
@@ -159,44 +187,47 @@ TEST_F(Run, AStartDuringARunIsIgnoredAndKeepsItsCounts) {
     tree.Folder("s");
     tree.File("s/b.txt", "foo");
     std::vector<RunOutcome> nested;
+    RunState state;
     SetPumpHook([&] {
-        EXPECT_TRUE(IsRunUnderway());
-        nested.push_back(
-            StartReplacement({tree.Root(), "*.txt", "bar", "baz", true}, RunDisplay()));
+        EXPECT_TRUE(state.underway);
+        nested.push_back(StartReplacement({tree.Root(), "*.txt", "bar", "baz", true}, state));
     });
-    EXPECT_EQ(StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, recorder.Display()),
-              RunOutcome::Finished);
-    EXPECT_FALSE(IsRunUnderway());
+    EXPECT_EQ(
+        StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, state, recorder.Display()),
+        RunOutcome::Finished);
+    EXPECT_FALSE(state.underway);
     // A pump at each folder's entry, and more while the last files are in hand.
     ASSERT_GE(nested.size(), 2u);
     for (const RunOutcome outcome : nested) EXPECT_EQ(outcome, RunOutcome::AlreadyRunning);
-    EXPECT_EQ(FilesReplaced(), 2);
+    EXPECT_EQ(state.filesReplaced, 2);
     EXPECT_EQ(tree.Read("a.txt"), "bar");
 }
 
 TEST_F(Run, TheTickShowsTheCurrentFileWhichTheResetKeeps) {
     tree.File("a.txt", "x");
-    StartReplacement({tree.Root(), "*.txt", "x", "y", true}, RunDisplay());
-    ResetRunState();
+    RunState state;
+    StartReplacement({tree.Root(), "*.txt", "x", "y", true}, state);
+    ResetRunState(state);
     recorder.calls.clear();
-    ProgressTick(recorder.Display());
+    ProgressTick(state, recorder.Display());
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"status " + tree.Path("a.txt")});
-    ReleaseRunState();
+    ReleaseRunState(state);
     recorder.calls.clear();
-    ProgressTick(recorder.Display());
+    ProgressTick(state, recorder.Display());
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"status "});
 }
 
 TEST(RunStateOps, StopResetAndCountersDoNotWrap) {
-    RequestStop();
-    EXPECT_EQ(runState.stopFlag, 3);
-    runState.placesReplaced = 2147483647;
-    ResetRunState();
-    EXPECT_EQ(runState.stopFlag, 0);
-    EXPECT_EQ(PlacesReplaced(), 0);
-    runState.placesReplaced = 2147483647;
-    ReplaceAllBytes(Bytes("aa"), "a", "b");
-    EXPECT_EQ(PlacesReplaced(), 2147483649LL);
+    RunState state;
+    RequestStop(state);
+    EXPECT_EQ(state.stopFlag, 3);
+    state.placesReplaced = 2147483647;
+    ResetRunState(state);
+    EXPECT_EQ(state.stopFlag, 3) << "the stop stays with its run";
+    EXPECT_EQ(state.placesReplaced, 0);
+    state.placesReplaced = 2147483647;
+    ReplaceAllBytes(Bytes("aa"), "a", "b", state);
+    EXPECT_EQ(state.placesReplaced, 2147483649LL);
 }
 
 }  // namespace

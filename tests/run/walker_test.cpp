@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform.h"
 #include "run_plan.h"
 #include "run_state.h"
+#include "run_support.h"
 #include "walker.h"
 
 #if !defined(_WIN32)
@@ -23,19 +25,30 @@ namespace {
 struct Result {
     bool returned;
     std::int64_t matched, replaced, places;
+    Text currentFile;
 };
-
-Result Walk(const std::string& pathPattern, const std::string& find, const std::string& with,
-            bool recurse = true) {
-    ResetRunState();
-    const bool returned = ReplaceInFolder(pathPattern, find, with, recurse);
-    return {returned, FilesMatched(), FilesReplaced(), PlacesReplaced()};
-}
 
 class Walker : public ::testing::Test {
   protected:
     void TearDown() override { SetPumpHook(nullptr); }
+
+    // A run of its own over pathPattern; run is its state while it walks (for a pump's stop).
+    Result Walk(const std::string& pathPattern, const std::string& find, const std::string& with,
+                bool recurse = true) {
+        run = std::make_unique<RunState>();
+        RunOptions options;
+        PatternError error;
+        Text problem;
+        EXPECT_EQ(
+            MakeRunOptions(InputsOver(pathPattern, find, with, recurse), options, error, problem),
+            PlanProblem::None);
+        const bool returned = ReplaceInFolder(options, *run);
+        return {returned, run->filesMatched, run->filesReplaced, run->placesReplaced,
+                run->currentFile};
+    }
+
     TempTree tree;
+    std::unique_ptr<RunState> run;
 };
 
 TEST_F(Walker, CountsAndRewritesEveryMatchingFileOfTheTree) {
@@ -96,21 +109,20 @@ TEST_F(Walker, FilesOfAFolderComeBeforeItsSubfoldersDepthFirst) {
     // A pump at each folder entry: the current file then is the last one before it. (More
     // pumps may follow while the last files are in hand.)
     std::vector<std::string> atEntry;
-    SetPumpHook([&] { atEntry.push_back(runState.currentFile); });
-    runState.currentFile = "before";
-    Walk(tree.Root() + "*.txt", "x", "y");
-    const std::vector<std::string> expected = {"before", tree.Path("a.txt"), tree.Path("s/b.txt")};
+    SetPumpHook([&] { atEntry.push_back(run->currentFile); });
+    const Result r = Walk(tree.Root() + "*.txt", "x", "y");
+    const std::vector<std::string> expected = {"", tree.Path("a.txt"), tree.Path("s/b.txt")};
     ASSERT_GE(atEntry.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(atEntry.begin(), atEntry.begin() + 3), expected);
     for (std::size_t i = 3; i < atEntry.size(); ++i) {
         EXPECT_EQ(atEntry[i], tree.Path("s/t/c.txt"));
     }
-    EXPECT_EQ(runState.currentFile, tree.Path("s/t/c.txt"));
+    EXPECT_EQ(r.currentFile, tree.Path("s/t/c.txt"));
 }
 
 TEST_F(Walker, StopAtTheStartFolderDoesNothing) {
     tree.File("a.txt", "foo");
-    SetPumpHook([] { RequestStop(); });
+    SetPumpHook([this] { RequestStop(*run); });
     const Result r = Walk(tree.Root() + "*.txt", "foo", "bar");
     EXPECT_FALSE(r.returned);
     EXPECT_EQ(tree.Read("a.txt"), "foo");
@@ -128,7 +140,7 @@ TEST_F(Walker, StopInASubfolderFinishesTheFolderInHandAndSkipsTheRest) {
     // The stop arrives while the root's files are worked on: it is seen at the next entry.
     SetPumpHook([&] {
         if (++pumps == 1) return;
-        RequestStop();
+        RequestStop(*run);
     });
     const Result r = Walk(tree.Root() + "*.txt", "foo", "bar");
     EXPECT_TRUE(r.returned) << "a stop noticed below the start folder still ends normally";
@@ -208,8 +220,8 @@ TEST_F(Walker, EveryNameAndEveryDepthIsTreated) {
     }
     EXPECT_EQ(tree.Read(deep + "/deep.txt"), "bar");
     // The current file, which the status line shows, holds the name whole.
-    Walk(tree.Path(u8"한국어/") + "*.txt", "x", "y");
-    EXPECT_EQ(runState.currentFile, tree.Path(u8"한국어/한국어.txt"));
+    EXPECT_EQ(Walk(tree.Path(u8"한국어/") + "*.txt", "x", "y").currentFile,
+              tree.Path(u8"한국어/한국어.txt"));
     // Started inside such a folder, the walk lists and writes that folder, not its parent.
     tree.File(u8"乗/b.txt", "foo");
     tree.File("b.txt", "foo");
@@ -310,16 +322,16 @@ TEST_F(Walker, AStopWithFilesInHandFinishesThemAndBeginsNoOther) {
         fresh.File("s/g.txt", "foo");
         RunInputs inputs{fresh.Root(), "*.txt", "foo", "bar", true};
         inputs.jobs = jobs;
-        RunPlan plan;
+        RunOptions options;
         PatternError error;
         Text problem;
-        ASSERT_EQ(MakeRunPlan(inputs, plan, error, problem), PlanProblem::None);
+        ASSERT_EQ(MakeRunOptions(inputs, options, error, problem), PlanProblem::None);
         std::atomic<int> swaps{0};
-        SetBeforeReplaceHook([&swaps](const Text&) {
-            if (++swaps == 3) RequestStop();  // on a worker, right before its third swap
+        RunState state;
+        SetBeforeReplaceHook([&swaps, &state](const Text&) {
+            if (++swaps == 3) RequestStop(state);  // on a worker, right before its third swap
         });
-        ResetRunState();
-        ReplaceInFolder(plan);
+        ReplaceInFolder(options, state);
         SetBeforeReplaceHook(nullptr);
         int rewritten = 0;
         for (int i = 0; i < 40; ++i) {
@@ -328,8 +340,8 @@ TEST_F(Walker, AStopWithFilesInHandFinishesThemAndBeginsNoOther) {
             rewritten += now == content + "bar" ? 1 : 0;
         }
         rewritten += fresh.Read("s/g.txt") == "bar" ? 1 : 0;
-        EXPECT_EQ(FilesReplaced(), rewritten) << jobs;
-        EXPECT_EQ(PlacesReplaced(), rewritten) << jobs;
+        EXPECT_EQ(state.filesReplaced, rewritten) << jobs;
+        EXPECT_EQ(state.placesReplaced, rewritten) << jobs;
         if (jobs == 1) {
             EXPECT_EQ(rewritten, 3) << "the file in hand, and no other";
             EXPECT_EQ(fresh.Read("s/g.txt"), "foo") << "no folder entered after the stop";

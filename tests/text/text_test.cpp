@@ -16,9 +16,9 @@ struct Counts {
 
 Bytes ReplaceCounting(const Bytes& content, const Bytes& find, const Bytes& replacement,
                       Counts& counts) {
-    ResetRunState();
-    Bytes result = ReplaceAllBytes(content, find, replacement);
-    counts = {FilesMatched(), PlacesReplaced()};
+    RunState state;
+    Bytes result = ReplaceAllBytes(content, find, replacement, state);
+    counts = {state.filesMatched, state.placesReplaced};
     return result;
 }
 
@@ -101,9 +101,9 @@ TEST(ReplaceAllBytes, AgreesWithTheDefiningLoopOnRandomInputs) {
         ASSERT_EQ(got.files, expected.files) << round;
         ASSERT_EQ(got.places, expected.places) << round;
         // The by-value form gives the same, with or without a match.
-        ResetRunState();
-        ASSERT_EQ(ReplaceAllBytes(Bytes(content), find, replacement), reference) << round;
-        ASSERT_EQ(PlacesReplaced(), expected.places) << round;
+        RunState state;
+        ASSERT_EQ(ReplaceAllBytes(Bytes(content), find, replacement, state), reference) << round;
+        ASSERT_EQ(state.placesReplaced, expected.places) << round;
     }
 }
 
@@ -113,9 +113,6 @@ TEST(ReplaceAllText, FollowsCharacterBoundariesAndFoldsAscii) {
     EXPECT_EQ(ReplaceAllText("xAbcab", "ab", "-"), "x-c-");
     EXPECT_EQ(ReplaceAllText("\x81/x/", "/", "\\"), "\x81/x\\");  // 81 2F is one character
     EXPECT_EQ(ReplaceAllText("abc", "", "x"), "abc");
-    ResetRunState();
-    ReplaceAllText("aaa", "a", "b");
-    EXPECT_EQ(PlacesReplaced(), 0);
 }
 
 TEST(ReplaceAllText, AgreesWithTheDefiningLoopOnRandomInputs) {

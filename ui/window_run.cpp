@@ -1,0 +1,57 @@
+// A run the window has in hand.
+#include "window_run.h"
+
+#include <algorithm>
+
+#include "platform.h"
+
+namespace {
+WindowRun* runInHand = nullptr;
+}  // namespace
+
+WindowRun::WindowRun(const RunInputs& inputs, RunDisplay windowDisplay)
+    : display_(std::move(windowDisplay)), outer_(runInHand) {
+    runInHand = this;
+    const bool converting = inputs.convert;
+    const Encoding target = inputs.toEncoding;
+    display_.ShowSummary = [this, converting, target, show = display_.ShowSummary](
+                               const Text& text, const Text& title) {
+        if (!show) return;
+        // A run that renames says so on the line under the counts.
+        const bool renamed = state.filesRenamed + state.foldersRenamed > 0 ||
+                             std::any_of(left_.begin(), left_.end(), [](const FileLeft& file) {
+                                 return !file.nameReason.empty();
+                             });
+        Text lines =
+            renamed ? TextJoin({"\n", BuildRenamedText(state.filesRenamed, state.foldersRenamed)})
+                    : Text();
+        // A run that converts says how many files it wrote in the new encoding.
+        if (converting) {
+            lines = TextJoin({lines, "\n", BuildConvertedText(state.filesConverted, target)});
+        }
+        show(TextJoin({text, lines, Utf8FromWide(FilesLeftText(left_))}), title);
+    };
+}
+
+WindowRun::~WindowRun() {
+    runInHand = outer_;
+}
+
+void WindowRun::LeftAsItWas(const Text& path, FileProblem problem, const FileFailure& failure) {
+    left_.push_back({path, problem, failure, std::wstring()});
+}
+
+void WindowRun::NameChanged(const NameChange& change) {
+    if (change.left != NameLeft::No) {
+        left_.push_back(
+            {change.OldPath(), FileProblem::None, change.failure, NameLeftWords(change)});
+    }
+}
+
+WindowRun* RunInHand() {
+    return runInHand;
+}
+
+bool IsRunUnderway() {
+    return runInHand != nullptr;
+}
