@@ -5,7 +5,10 @@
 // search), file_io_*.cpp (reading the original and writing the temporary file of a safe
 // rewrite), swap_*.cpp (putting it in place, and back for undo), undo_io_*.cpp (the undo
 // folder). POSIX paths are UTF-8 with "/" as separator, and its folder search behaves like the
-// Windows one.
+// Windows one. It is longer than our other files on purpose: it is the one place where the
+// engine's whole contract with the system is read, section by section (paths, the folder
+// search, file identity, the safe rewrite of one file, whole files, new names, the undo
+// folder, files held by another program, the event pump).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "text.h"
 
@@ -38,3 +40,14 @@ enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary, Gb18
 // "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N" for another ANSI code page), "UTF-16 LE",
 // "UTF-16 BE", "GB18030".
 Text EncodingName(Encoding encoding, unsigned ansiCodePage);
+
+// The encoding a text declares in its head (Transcoder::head: its first characters, ASCII letters
+// in lower case): charset=NAME (a meta tag, an HTTP header), encoding="NAME" (an XML declaration),
+// @charset "NAME" (CSS); empty for none.
+std::string DeclaredEncoding(std::string_view head);
+// The encoding a name stands for, in any case: utf-8, utf8, utf-8-bom, gbk (gb2312, cp936),
+// gb18030 (cp54936), utf-16le (utf-16, unicode), utf-16be. False for a name not known.
+bool EncodingFromLabel(std::string_view label, Encoding& encoding);
+// Whether a declared name stands for encoding ("utf-8", "utf8"; "gbk", "gb2312", "cp936";
+// "utf-16", "utf-16le", "unicode").
+bool DeclaresEncoding(std::string_view name, Encoding encoding);

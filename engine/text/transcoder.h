@@ -65,15 +65,5 @@ class Transcoder {
     std::string head_;
 };
 
-// The encoding a text declares in its head (Transcoder::head): charset=NAME (a meta tag, an
-// HTTP header), encoding="NAME" (an XML declaration), @charset "NAME" (CSS); empty for none.
-std::string DeclaredEncoding(std::string_view head);
-// The encoding a name stands for, in any case: utf-8, utf8, utf-8-bom, gbk (gb2312, cp936),
-// gb18030 (cp54936), utf-16le (utf-16, unicode), utf-16be. False for a name not known.
-bool EncodingFromLabel(std::string_view label, Encoding& encoding);
-// Whether a declared name stands for encoding ("utf-8", "utf8"; "gbk", "gb2312", "cp936";
-// "utf-16", "utf-16le", "unicode").
-bool DeclaresEncoding(std::string_view name, Encoding encoding);
-
 // The encoding's BOM: EF BB BF for Utf8Bom, FF FE and FE FF for UTF-16, none for the others.
 std::string_view BomOf(Encoding encoding);
