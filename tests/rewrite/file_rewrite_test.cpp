@@ -18,6 +18,7 @@
 #include "replacement_run.h"
 #include "run_state.h"
 #include "run_support.h"
+#include "spelled.h"
 #include "text_encoding.h"
 #include "walker.h"
 
@@ -311,10 +312,8 @@ TEST(WholeFiles, WriteRefusesAnEmptyPathAndCreatesAMissingFile) {
 // A pattern rewrite goes through the same check before the swap: a file another program
 // put in place meanwhile (UTF-8, UTF-16 or GBK) keeps that program's content.
 TEST_F(Rewrite, APatternRewriteKeepsAFileChangedBeforeItsSwap) {
-    std::string utf16, gbk;
-    SpellUtf16(u8"旧公司 2019", false, utf16);
-    ASSERT_TRUE(SpellInAnsiCodePage(u8"旧公司 2019", gbk));
-    for (const std::string& content : {std::string(u8"旧公司 2019"), "\xFF\xFE" + utf16, gbk}) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16Le, Encoding::Ansi}) {
+        const std::string content = Spelled(encoding, u8"旧公司 2019");
         TempTree fresh;
         fresh.File("a.txt", content);
         bool changed = false;
@@ -325,6 +324,9 @@ TEST_F(Rewrite, APatternRewriteKeepsAFileChangedBeforeItsSwap) {
         const Counts counts = Walk("", "", "", nullptr, nullptr, &inputs);
         SetBeforeReplaceHook(nullptr);
         EXPECT_EQ(counts.places, 1) << "its match was counted";
+#if !defined(_WIN32)
+        ASSERT_TRUE(changed) << "POSIX lets the other program rename over the file";
+#endif
         if (changed) {
             EXPECT_EQ(fresh.Read("a.txt"), "theirs");
             EXPECT_EQ(counts.replaced, 0);
@@ -381,6 +383,9 @@ TEST_F(Rewrite, AFileChangedWhileItsLinesAreAskedKeepsTheOtherProgramsContent) {
     RunInputs inputs = InputsOver(tree.Root() + "*.txt", "foo", "bar");
     inputs.stopBetweenFiles = true;
     const Counts counts = Walk("", "", "", &observer, nullptr, &inputs);
+#if !defined(_WIN32)
+    ASSERT_TRUE(written) << "POSIX lets the other program append to the file";
+#endif
     if (written) {
         EXPECT_EQ(tree.Read("asked.txt"), "foo\nfoo\nmore\n");
         EXPECT_EQ(reports, std::vector<FileProblem>{FileProblem::Changed});

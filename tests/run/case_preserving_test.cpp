@@ -7,15 +7,10 @@
 #include "fixture.h"
 #include "platform.h"
 #include "replacement_run.h"
+#include "spelled.h"
 #include "text_encoding.h"
 
 namespace {
-
-std::string Utf16Le(const std::string& utf8) {
-    std::string bytes;
-    EXPECT_TRUE(SpellUtf16(utf8, false, bytes));
-    return "\xFF\xFE" + bytes;
-}
 
 // GBK: 旧 is BE C9, which no UTF-8 text begins with.
 std::string Gbk(const std::string& ascii) {
@@ -45,12 +40,12 @@ TEST(PreservedCase, EachFormGetsTheSameFormInEveryEncoding) {
         "new gadget|new_gadget|new-gadget|newGadget|NewGadget|NEW_GADGET|New Gadget|new gadget\n";
     TempTree tree;
     tree.File("utf8.txt", before);
-    tree.File("utf16.txt", Utf16Le(before));
+    tree.File("utf16.txt", Spelled(Encoding::Utf16Le, before));
     tree.File("gbk.txt", Gbk(before));
     RunState run;
     RunPreservingCase(tree, "old widget", "new gadget", false, &run);
     EXPECT_EQ(tree.Read("utf8.txt"), after);
-    EXPECT_EQ(tree.Read("utf16.txt"), Utf16Le(after));
+    EXPECT_EQ(tree.Read("utf16.txt"), Spelled(Encoding::Utf16Le, after));
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(after));
     // Eight places a file, counted once each for the one pair.
     EXPECT_EQ(run.placesReplaced, 24);
@@ -69,11 +64,11 @@ TEST(PreservedCase, APatternTakesTheFormOfTheWholeMatch) {
     const std::string after = "gadget-7 Gadget-8 GADGET-9 gadget-0\n";
     TempTree tree;
     tree.File("utf8.txt", before);
-    tree.File("utf16.txt", Utf16Le(before));
+    tree.File("utf16.txt", Spelled(Encoding::Utf16Le, before));
     tree.File("gbk.txt", Gbk(before));
     RunPreservingCase(tree, "widget(\\d)", "gadget-$1", true);
     EXPECT_EQ(tree.Read("utf8.txt"), after);
-    EXPECT_EQ(tree.Read("utf16.txt"), Utf16Le(after));
+    EXPECT_EQ(tree.Read("utf16.txt"), Spelled(Encoding::Utf16Le, after));
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(after));
 }
 

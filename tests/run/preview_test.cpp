@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "preview.h"
 #include "run_support.h"
+#include "spelled.h"
 #include "text_encoding.h"
 
 namespace {
@@ -18,24 +19,20 @@ namespace {
 enum class Kind { Ascii, Utf8, Utf8Bom, Utf16Le, Utf16Be, Gbk };
 
 std::string Spelled(Kind kind, const std::string& utf8) {
-    std::string bytes;
     switch (kind) {
         case Kind::Ascii:
         case Kind::Utf8:
-            return utf8;
+            return Spelled(Encoding::Utf8, utf8);
         case Kind::Utf8Bom:
-            return "\xEF\xBB\xBF" + utf8;
+            return Spelled(Encoding::Utf8Bom, utf8);
         case Kind::Utf16Le:
-            SpellUtf16(utf8, false, bytes);
-            return "\xFF\xFE" + bytes;
+            return Spelled(Encoding::Utf16Le, utf8);
         case Kind::Utf16Be:
-            SpellUtf16(utf8, true, bytes);
-            return "\xFE\xFF" + bytes;
+            return Spelled(Encoding::Utf16Be, utf8);
         case Kind::Gbk:
-            EXPECT_TRUE(SpellInAnsiCodePage(utf8, bytes)) << utf8;
-            return bytes;
+            return Spelled(Encoding::Ansi, utf8);
     }
-    return bytes;
+    return utf8;
 }
 
 // A file's text as UTF-8, read the way its kind spells it (the test's own decoder).

@@ -192,13 +192,12 @@ TEST_F(Run, AStartDuringARunIsIgnoredAndKeepsItsCounts) {
         EXPECT_TRUE(state.underway);
         nested.push_back(StartReplacement({tree.Root(), "*.txt", "bar", "baz", true}, state));
     });
-    EXPECT_EQ(
-        StartReplacement({tree.Root(), "*.txt", "foo", "bar", true}, state, recorder.Display()),
-        RunOutcome::Finished);
+    RunInputs inputs{tree.Root(), "*.txt", "foo", "bar", true};
+    inputs.jobs = 1;  // one worker pumps only at the folders' entries
+    EXPECT_EQ(StartReplacement(inputs, state, recorder.Display()), RunOutcome::Finished);
     EXPECT_FALSE(state.underway);
-    // A pump at each folder's entry, and more while the last files are in hand.
-    ASSERT_GE(nested.size(), 2u);
-    for (const RunOutcome outcome : nested) EXPECT_EQ(outcome, RunOutcome::AlreadyRunning);
+    EXPECT_EQ(nested, std::vector<RunOutcome>(2, RunOutcome::AlreadyRunning))
+        << "one start at each folder's entry, each ignored";
     EXPECT_EQ(state.filesReplaced, 2);
     EXPECT_EQ(tree.Read("a.txt"), "bar");
 }

@@ -33,15 +33,17 @@ class Walker : public ::testing::Test {
     void TearDown() override { SetPumpHook(nullptr); }
 
     // A run of its own over pathPattern; run is its state while it walks (for a pump's stop).
+    // jobs: 1 where the pumps are counted (one worker pumps only at folder entries; more pump
+    // while they wait for each other too).
     Result Walk(const std::string& pathPattern, const std::string& find, const std::string& with,
-                bool recurse = true) {
+                bool recurse = true, std::size_t jobs = 2) {
         run = std::make_unique<RunState>();
         RunOptions options;
         PatternError error;
         Text problem;
-        EXPECT_EQ(
-            MakeRunOptions(InputsOver(pathPattern, find, with, recurse), options, error, problem),
-            PlanProblem::None);
+        EXPECT_EQ(MakeRunOptions(InputsOver(pathPattern, find, with, recurse, jobs), options, error,
+                                 problem),
+                  PlanProblem::None);
         const bool returned = ReplaceInFolder(options, *run);
         return {returned, run->filesMatched, run->filesReplaced, run->placesReplaced,
                 run->currentFile};
@@ -106,17 +108,11 @@ TEST_F(Walker, FilesOfAFolderComeBeforeItsSubfoldersDepthFirst) {
     tree.File("s/b.txt", "2");
     tree.Folder("s/t");
     tree.File("s/t/c.txt", "3");
-    // A pump at each folder entry: the current file then is the last one before it. (More
-    // pumps may follow while the last files are in hand.)
+    // A pump at each folder entry: the current file then is the last one before it.
     std::vector<std::string> atEntry;
     SetPumpHook([&] { atEntry.push_back(run->currentFile); });
-    const Result r = Walk(tree.Root() + "*.txt", "x", "y");
-    const std::vector<std::string> expected = {"", tree.Path("a.txt"), tree.Path("s/b.txt")};
-    ASSERT_GE(atEntry.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(atEntry.begin(), atEntry.begin() + 3), expected);
-    for (std::size_t i = 3; i < atEntry.size(); ++i) {
-        EXPECT_EQ(atEntry[i], tree.Path("s/t/c.txt"));
-    }
+    const Result r = Walk(tree.Root() + "*.txt", "x", "y", true, 1);
+    EXPECT_EQ(atEntry, (std::vector<std::string>{"", tree.Path("a.txt"), tree.Path("s/b.txt")}));
     EXPECT_EQ(r.currentFile, tree.Path("s/t/c.txt"));
 }
 
@@ -142,14 +138,14 @@ TEST_F(Walker, StopInASubfolderFinishesTheFolderInHandAndSkipsTheRest) {
         if (++pumps == 1) return;
         RequestStop(*run);
     });
-    const Result r = Walk(tree.Root() + "*.txt", "foo", "bar");
+    const Result r = Walk(tree.Root() + "*.txt", "foo", "bar", true, 1);
     EXPECT_TRUE(r.returned) << "a stop noticed below the start folder still ends normally";
     EXPECT_EQ(tree.Read("a.txt"), "bar");
     EXPECT_EQ(tree.Read("b.txt"), "bar");
     EXPECT_EQ(tree.Read("s/c.txt"), "foo");
     EXPECT_EQ(tree.Read("s/deeper/d.txt"), "foo");
     EXPECT_EQ(r.replaced, 2);
-    EXPECT_GE(pumps, 2);  // more while the files in hand finish
+    EXPECT_EQ(pumps, 2) << "the start folder's entry, then the entry of s, where it stops";
 }
 
 TEST_F(Walker, EmptyPatternMatchesNoFileButEntersEverySubfolder) {
