@@ -13,6 +13,7 @@
 #include "problem_text.h"
 #include "replacement_run.h"
 #include "undo_record.h"
+#include "undo_run.h"
 
 #if defined(_WIN32)
 #include <io.h>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "preview.h"
+#include "results_host.h"
 #include "results_lists.h"
-#include "results_window.h"
 #include "run_state.h"
 
 constexpr UINT kRowsArrived = WM_APP + 1;  // the preview's thread has rows waiting

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "problem_words.h"
 #include "replacement_run.h"
+#include "results_host.h"
 
 enum ResultsControl : int {
     kResultsFiles = 300,
@@ -24,16 +24,6 @@ enum ResultsControl : int {
 
 // The title of the box that asks before the chosen files are replaced.
 extern const wchar_t kReplaceChosenTitle[];
-
-// What the results window needs of the window that opens it, given when it opens, so that it
-// never calls back into that window by name: its owner, and the steps around
-// "替换选中的文件" (the owner's display, and its undo after the run, told whether the run began
-// an undo record).
-struct ResultsHost {
-    HWND owner = nullptr;
-    std::function<RunDisplay()> display;
-    std::function<void(const Text& runFolder, bool beganUndoRecord)> afterRun;
-};
 
 // Opens the results window for these inputs (closing one still open) and starts filling it.
 void OpenResultsWindow(const RunInputs& inputs, ResultsHost host);

@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "problem_words.h"
 #include "undo_record.h"
+#include "undo_run.h"
 #include "window_run.h"
 
 namespace {

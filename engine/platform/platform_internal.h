@@ -6,10 +6,7 @@
 #include <string_view>
 
 #include "platform.h"
-
-// Bytes taken by the UTF-8 character that begins at index (paths are UTF-8 on every
-// platform). At least 1, never past the end.
-std::size_t CharacterLength(std::string_view text, std::size_t index);
+#include "wildcard.h"
 
 // Starts a search for pathPattern (folder part and a non-empty last component) and yields its
 // first entry; false when it cannot start or nothing matches.

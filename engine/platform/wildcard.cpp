@@ -3,8 +3,6 @@
 
 #include <cstddef>
 
-#include "platform_internal.h"
-
 namespace {
 
 char Fold(char c) {
@@ -39,6 +37,25 @@ bool Glob(std::string_view pattern, std::string_view name) {
 }
 
 }  // namespace
+
+std::size_t CharacterLength(std::string_view text, std::size_t index) {
+    const unsigned char lead = static_cast<unsigned char>(text[index]);
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+        length = 4;
+    } else if (lead >= 0xE0) {
+        length = 3;
+    } else if (lead >= 0xC0) {
+        length = 2;
+    }
+    // Stop at a byte that does not continue the sequence, so broken UTF-8 still steps.
+    std::size_t taken = 1;
+    while (taken < length && index + taken < text.size() &&
+           (static_cast<unsigned char>(text[index + taken]) & 0xC0) == 0x80) {
+        ++taken;
+    }
+    return taken;
+}
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     if (Glob(pattern, name)) return true;

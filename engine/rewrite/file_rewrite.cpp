@@ -93,25 +93,21 @@ ChunkReplacer& FileRewriter::LiteralReplacerFor(const std::vector<TextPair>& pai
     return *replacer;
 }
 
-RewriteResult FileRewriter::DryPass(SourceFile& source, const Text& name, const DiffOutput& output,
-                                    const DiffPlaces& places) {
+RewriteResult FileRewriter::DryPass(SourceFile& source, const FileTerms& terms) {
     const bool dryRun = dryRun_;
-    const DiffOutput* diff = diff_;
-    const DiffPlaces* diffPlaces = diffPlaces_;
-    const Text diffName = diffName_;
     dryRun_ = true;
-    diff_ = &output;
-    diffPlaces_ = &places;
-    diffName_ = name;
-    RewriteResult result = Rewrite(source);
+    RewriteResult result = Rewrite(source, terms);
     dryRun_ = dryRun;
-    diff_ = diff;
-    diffPlaces_ = diffPlaces;
-    diffName_ = diffName;
     return result;
 }
 
-RewriteResult FileRewriter::Rewrite(SourceFile& source) {
+RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) {
+    // The terms hold for this file only.
+    struct TermsInHand {
+        const FileTerms*& held;
+        ~TermsInHand() { held = nullptr; }
+    } inHand{terms_};
+    terms_ = &terms;
     ClearFileFailure();
     // The first bytes tell a BOM or a binary file.
     const std::uint64_t size = SourceSize(source);
@@ -215,7 +211,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     // is caught by the check before the swap, one that shrinks by a short read here.
     RewriteResult result;
     const std::uint64_t size = SourceSize(source);
-    replacer.SetPlacesToLeave(leave_);
+    replacer.SetPlacesToLeave(terms_->leave);
     replacer.Start();
     // The counters of a scan are this file's alone: they begin again with it.
     if (scan) StartCounters(*scan);
@@ -294,7 +290,7 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.
         if (!dryRun_ && writeUnchanged_ && permission == FileProblem::None) {
-            if (gate_ && !(*gate_)()) {
+            if (terms_->gate && !(*terms_->gate)()) {
                 result.withdrawn = true;
                 return result;
             }
@@ -320,13 +316,13 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
     if (permission != FileProblem::None) {
         result.problem = permission;
     } else if (dryRun_) {
-        if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
+        if (terms_->diff && replacer && result.places > 0) ShowDiff(source, *replacer);
         result.replaced = true;
     } else if (output.failed()) {
         result.problem = FileProblem::WriteFailed;
     } else {
-        if (diff_ && replacer && result.places > 0) ShowDiff(source, *replacer);
-        if (gate_ && !(*gate_)()) {
+        if (terms_->diff && replacer && result.places > 0) ShowDiff(source, *replacer);
+        if (terms_->gate && !(*terms_->gate)()) {
             result.withdrawn = true;
             return result;
         }
@@ -371,7 +367,7 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
         if (!ScanWholeFile(source, scan)) return;
         if (!scan.utf8.Valid()) reading = TextUnits::Ansi;
     }
-    FileDiff diff(*diff_, diffName_, reading, BomLength(mark), diffPlaces_);
+    FileDiff diff(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces);
     NoOutput none;
     replacer.SetMatchObserver(&diff);
     const RewriteResult again = Stream(source, replacer, none, nullptr, &diff);

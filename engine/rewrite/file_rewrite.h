@@ -36,6 +36,23 @@
 
 class TemporaryOutput;
 
+// What the rewrite of one file is given besides the file, by whoever hands it over.
+struct FileTerms {
+    // Matches to leave as they are, by their order in the file (see
+    // ChunkReplacer::SetPlacesToLeave); null: none. places counts only those replaced.
+    const std::vector<PlaceRange>* leave = nullptr;
+    // Shows the changes, if the file is rewritten (or in a dry run would be), as a unified diff
+    // under diffName. The file is read once more for it, before its new content is put in
+    // place. diffPlaces, when given, is told which replacements each change holds (file_diff.h).
+    const DiffOutput* diff = nullptr;
+    const DiffPlaces* diffPlaces = nullptr;
+    Text diffName;
+    // Asked where the file would next be written in place, after it has been read whole (and
+    // its diff shown): false leaves it as it is (RewriteResult::withdrawn). The files of a walk
+    // treated side by side wait here for their turn. Null: always go on.
+    const std::function<bool()>* gate = nullptr;
+};
+
 enum class MatchMode { AnsiBytes, Unicode };
 
 // One per worker of a walk: keeps the replacers and their buffers from file to file.
@@ -61,24 +78,8 @@ class FileRewriter {
     void SetTellKind(bool tell) { tellKind_ = tell; }
     // False: a file without a match is left untouched, its time stamps too.
     void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
-    // Matches the next files leave as they are, by their order in the file (see
-    // ChunkReplacer::SetPlacesToLeave); null: none. places counts only those replaced.
-    void SetPlacesToLeave(const std::vector<PlaceRange>* ranges) { leave_ = ranges; }
     // Keeps the old content of every rewritten file for undo, in record's folder.
     void SetUndoRecord(UndoRecord* record) { undo_ = record; }
-    // Shows the changes of every file that is rewritten (or in a dry run would be) as a
-    // unified diff, under the name given for the file in hand; output outlives the rewriter.
-    // The file is read once more for it, before its new content is put in place.
-    // places, when given, is told which replacements each change holds (file_diff.h).
-    void SetDiffOutput(const DiffOutput* output, const DiffPlaces* places = nullptr) {
-        diff_ = output;
-        diffPlaces_ = places;
-    }
-    void SetDiffName(const Text& name) { diffName_ = name; }
-    // Asked where the file in hand would next be written in place, after it has been read
-    // whole (and its diff shown): false leaves it as it is (RewriteResult::withdrawn). The
-    // files of a walk treated side by side wait here for their turn. Null: always go on.
-    void SetCommitGate(const std::function<bool()>* gate) { gate_ = gate; }
     // Every text file not in target yet is written in target, its text replaced on the way
     // (text mode or a pattern only); binary files never. Off: each file keeps its encoding.
     void SetConvertTo(bool convert, Encoding target = Encoding::Utf8) {
@@ -86,13 +87,12 @@ class FileRewriter {
         target_ = target;
     }
 
-    // Reads source to its end, replacing on the way, and puts the result in place. A file
-    // without a match has its last bytes written back in place, unchanged.
-    RewriteResult Rewrite(SourceFile& source);
-    // A dry run of source whose diff, under name, goes to output and places, whatever the
-    // rewriter's own dry run and diff are; they are as they were afterwards.
-    RewriteResult DryPass(SourceFile& source, const Text& name, const DiffOutput& output,
-                          const DiffPlaces& places);
+    // Reads source to its end, replacing on the way, and puts the result in place on the
+    // terms given for this file. A file without a match has its last bytes written back in
+    // place, unchanged.
+    RewriteResult Rewrite(SourceFile& source, const FileTerms& terms = {});
+    // A dry run of source on these terms, whatever the rewriter's own dry run is.
+    RewriteResult DryPass(SourceFile& source, const FileTerms& terms);
 
   private:
     // The pairs as one kind of file spells them. A find text the file cannot spell is left
@@ -173,11 +173,8 @@ class FileRewriter {
     bool convert_ = false;
     Encoding target_ = Encoding::Utf8;
     UndoRecord* undo_ = nullptr;
-    const std::vector<PlaceRange>* leave_ = nullptr;
-    const std::function<bool()>* gate_ = nullptr;
-    const DiffOutput* diff_ = nullptr;
-    const DiffPlaces* diffPlaces_ = nullptr;
-    Text diffName_;
+    // The terms of the file in hand, while Rewrite runs.
+    const FileTerms* terms_ = nullptr;
     std::string head_;
     std::unique_ptr<char[]> scratch_;
     std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>

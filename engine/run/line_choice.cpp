@@ -51,7 +51,11 @@ PlaceChoice AskLineByLine(const LineQuestion& question, const Text& path, FileRe
     const DiffPlaces places = [&lines](std::uint64_t first, std::uint64_t count) {
         lines.TakePlaces(first, count);
     };
-    choice.dry = rewriter.DryPass(source, path, output, places);
+    FileTerms terms;
+    terms.diff = &output;
+    terms.diffPlaces = &places;
+    terms.diffName = path;
+    choice.dry = rewriter.DryPass(source, terms);
     std::vector<PreviewLine> none;
     std::int64_t notKept = 0;
     lines.FinishFile(none, notKept);

@@ -149,16 +149,16 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     file.outcome = PendingFile::Outcome::Read;
     // A file reached again (a link to one treated before it) is never written twice.
     const std::function<bool()> gate = [&] { return turn.Wait() && !ReachedAgain(file); };
-    rewriter.SetCommitGate(&gate);
+    FileTerms terms;
+    terms.gate = &gate;
     if (diff_) {
         file.diff = std::make_unique<OrderedDiff>(diff_, diffPlaces_, turn,
                                                   [&] { return ReachedAgain(file); });
-        rewriter.SetDiffOutput(&file.diff->lines(), file.diff->places());
-        rewriter.SetDiffName(file.path);
+        terms.diff = &file.diff->lines();
+        terms.diffPlaces = file.diff->places();
+        terms.diffName = file.path;
     }
-    file.result = Rewrite(file, rewriter, *source);
-    rewriter.SetCommitGate(nullptr);
-    rewriter.SetDiffOutput(nullptr);
+    file.result = Rewrite(file, rewriter, *source, terms);
     // Out of room beside the other files in hand: once they have given way, alone.
     if (mayRetry && workers_->count() > 1 && !turn.gaveWay() &&
         file.result.problem == FileProblem::WriteFailed && IsOutOfRoom(file.result.failure)) {
@@ -168,13 +168,12 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
 }
 
 // The rewrite of one file: the places chosen from a preview, or by the observer, left.
-RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source) {
+RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source,
+                            FileTerms& terms) {
     const ChosenFile* expected = file.expected;
     if (expected || !observer_ || !observer_->ChoosesPlaces()) {
-        rewriter.SetPlacesToLeave(expected ? &expected->placesToLeave : nullptr);
-        RewriteResult result = rewriter.Rewrite(source);
-        rewriter.SetPlacesToLeave(nullptr);
-        return result;
+        terms.leave = expected ? &expected->placesToLeave : nullptr;
+        return rewriter.Rewrite(source, terms);
     }
     PlaceChoice choice = observer_->ChoosePlaces(file.path, rewriter, source);
     if (choice.stop) RequestStop(state_);
@@ -185,10 +184,8 @@ RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFil
         untouched.read = true;
         return untouched;
     }
-    rewriter.SetPlacesToLeave(&choice.leave);
-    RewriteResult result = rewriter.Rewrite(source);
-    rewriter.SetPlacesToLeave(nullptr);
-    return result;
+    terms.leave = &choice.leave;
+    return rewriter.Rewrite(source, terms);
 }
 
 // A file treated (or reached again) keeps its identity, and a rewritten one that of its new

@@ -125,3 +125,29 @@ std::map<std::int64_t, RecordEntry> ReadRecord(const Text& undoFolder, bool& fou
     }
     return entries;
 }
+
+bool HasBackups(const Text& runFolder) {
+    bool found = false;
+    for (const auto& numbered : ReadRecord(UndoFolderOf(runFolder), found)) {
+        if ((numbered.second.rename || numbered.second.relink) && numbered.second.done) return true;
+        if (PathExists(TextJoin({UndoFolderOf(runFolder), BackupName(numbered.first)}))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DiscardBackups(const Text& runFolder) {
+    const Text undoFolder = UndoFolderOf(runFolder);
+    SearchState search;
+    std::vector<Text> names;
+    for (Text name = FindEntry(TextJoin({undoFolder, "*"}), 0, search); !name.empty();
+         name = FindEntry(Text(), 0, search)) {
+        names.push_back(name);
+    }
+    // Only what a run puts there: a folder of that name holding anything else keeps it.
+    for (const Text& name : names) {
+        if (IsOwnName(name)) RemoveFile(TextJoin({undoFolder, name}));
+    }
+    RemoveEmptyFolder(undoFolder.substr(0, undoFolder.size() - 1));
+}

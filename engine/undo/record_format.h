@@ -15,6 +15,11 @@ inline constexpr char kRecordName[] = "record";
 inline constexpr char kRecordHeader[] = "brennic undo record 1\n";
 
 Text UndoFolderOf(const Text& runFolder);
+// Whether runFolder holds a record with at least one backup.
+bool HasBackups(const Text& runFolder);
+// Drops the backups and the record of the run kept under runFolder, if any, and the undo
+// folder with them when nothing else is in it.
+void DiscardBackups(const Text& runFolder);
 Text BackupName(std::int64_t number);
 // Names may hold tabs and line breaks (on Linux): one line per entry needs them escaped.
 Text Escape(const Text& path);

@@ -83,26 +83,3 @@ class UndoRecord {
     bool recordFailed_ = false;
     FileFailure failure_;
 };
-
-struct UndoOutcome {
-    bool found = false;  // a record was there
-    std::int64_t restored = 0;
-    std::int64_t namesRestored = 0;  // files and folders given their old names back
-    std::int64_t left = 0;
-    // Temporary files that a killed run left beside the files of the record, removed.
-    std::vector<Text> temporariesRemoved;
-};
-
-// Gives every file and folder the run renamed its old name back, the last renamed first, where
-// it is still where the run left it; then puts back every file of the last run kept under
-// runFolder whose content is still what the run left; reportLeft names each one that is left as it
-// is, and why (with what the system said, where a system call failed). Then the backups and the
-// record go, whatever was restored.
-using UndoReport =
-    std::function<void(const Text& path, const char* why, const FileFailure& failure)>;
-UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft);
-// Whether runFolder holds a record with at least one backup.
-bool HasBackups(const Text& runFolder);
-// Drops the backups and the record of the run kept under runFolder, if any, and the undo
-// folder with them when nothing else is in it.
-void DiscardBackups(const Text& runFolder);

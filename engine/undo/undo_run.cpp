@@ -1,5 +1,7 @@
 // The undo of the last run: names, links and contents put back, the record read as it was
 // left (also by a run or an undo that was killed).
+#include "undo_run.h"
+
 #include <set>
 #include <vector>
 
@@ -134,30 +136,4 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
     // made no backup yet, and only its empty folder is cleared away.
     DiscardBackups(runFolder);
     return outcome;
-}
-
-bool HasBackups(const Text& runFolder) {
-    bool found = false;
-    for (const auto& numbered : ReadRecord(UndoFolderOf(runFolder), found)) {
-        if ((numbered.second.rename || numbered.second.relink) && numbered.second.done) return true;
-        if (PathExists(TextJoin({UndoFolderOf(runFolder), BackupName(numbered.first)}))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void DiscardBackups(const Text& runFolder) {
-    const Text undoFolder = UndoFolderOf(runFolder);
-    SearchState search;
-    std::vector<Text> names;
-    for (Text name = FindEntry(TextJoin({undoFolder, "*"}), 0, search); !name.empty();
-         name = FindEntry(Text(), 0, search)) {
-        names.push_back(name);
-    }
-    // Only what a run puts there: a folder of that name holding anything else keeps it.
-    for (const Text& name : names) {
-        if (IsOwnName(name)) RemoveFile(TextJoin({undoFolder, name}));
-    }
-    RemoveEmptyFolder(undoFolder.substr(0, undoFolder.size() - 1));
 }

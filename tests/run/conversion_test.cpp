@@ -18,6 +18,7 @@
 #include "text_encoding.h"
 #include "transcoder.h"
 #include "undo_record.h"
+#include "undo_run.h"
 #include "walker.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "run_state.h"
 #include "run_support.h"
 #include "undo_record.h"
+#include "undo_run.h"
 #include "walker.h"
 
 namespace {
