@@ -11,21 +11,15 @@
 #include "file_rewrite.h"
 #include "name_change.h"
 #include "platform.h"
+#include "rewrite_result.h"
 #include "text.h"
 
 // What the walk found in one file: one that holds a match (rewritten or not), or one that
-// was left for a reason.
-struct FileFinding {
+// was left for a reason (problem, and failure where the system said why): its rewrite's result
+// with the file's path and what it was when it was opened (not known for one that could not be
+// opened).
+struct FileFinding : RewriteResult {
     Text path;
-    std::int64_t places = 0;
-    FileProblem problem = FileProblem::None;
-    FileFailure failure;     // what the system answered, where a system call failed
-    bool replaced = false;   // rewritten, or in a dry run allowed to be
-    bool converted = false;  // written in the run's new encoding (or would be)
-    Encoding convertedFrom = Encoding::Utf8;
-    Text declares;  // converted, but its text declares another encoding: this one
-    TextKind kind = TextKind::Unknown;
-    // As the file was when it was opened (not known for one that could not be opened).
     std::uint64_t size = 0;
     FileIdentity identity;
     std::int64_t modified = 0;

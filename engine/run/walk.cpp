@@ -239,15 +239,8 @@ void Walk::TakeIn(PendingFile& file) {
             if (observer_ && observer_->WantsFindings() &&
                 (result.places > 0 || result.converted || result.problem != FileProblem::None)) {
                 FileFinding finding;
+                static_cast<RewriteResult&>(finding) = result;
                 finding.path = path;
-                finding.places = result.places;
-                finding.problem = result.problem;
-                finding.failure = result.failure;
-                finding.replaced = result.replaced;
-                finding.converted = result.converted;
-                finding.convertedFrom = result.convertedFrom;
-                finding.declares = result.declares;
-                finding.kind = result.kind;
                 finding.size = file.size;
                 finding.identity = file.identity;
                 finding.modified = file.modified;
