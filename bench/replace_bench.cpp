@@ -37,8 +37,9 @@ void CopyFloor(benchmark::State& state) {
 
 void Replace(benchmark::State& state, const char* replacement) {
     const Bytes content = Content(static_cast<std::size_t>(state.range(0)));
+    RunState counts;
     for (auto _ : state) {
-        Bytes result = ReplaceAllBytes(content, "needle", replacement);
+        Bytes result = ReplaceAllBytes(content, "needle", replacement, counts);
         benchmark::DoNotOptimize(result.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

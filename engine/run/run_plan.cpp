@@ -3,6 +3,21 @@
 
 #include "platform.h"
 
+namespace {
+
+// Where a run starts and what its folder search asks for. One pattern may name a subfolder
+// ("sub\*.txt"): the walk starts there. A list names files by their names alone, and starts in
+// the folder itself.
+void SplitStartPath(const RunInputs& inputs, bool list, Text& startFolder, Text& filePattern) {
+    const Text path =
+        NormalizeSeparators(BuildStartPath(inputs.folder, list ? Text() : inputs.pattern));
+    const std::size_t folderLength = FolderPartLength(path);
+    startFolder = path.substr(0, folderLength);
+    filePattern = path.substr(folderLength);
+}
+
+}  // namespace
+
 PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, PatternError& patternError,
                            Text& listProblem) {
     options = RunOptions();
@@ -10,13 +25,7 @@ PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, Pattern
     if (!ParseFileRules(inputs.pattern, options.rules, listProblem)) {
         return PlanProblem::InvalidFileList;
     }
-    // One pattern may name a subfolder ("sub\*.txt"): the walk starts there. A list names
-    // files by their names alone, and starts in the folder itself.
-    const Text path = NormalizeSeparators(
-        BuildStartPath(inputs.folder, options.rules.list ? Text() : inputs.pattern));
-    const std::size_t folderLength = FolderPartLength(path);
-    options.startFolder = path.substr(0, folderLength);
-    options.filePattern = path.substr(folderLength);
+    SplitStartPath(inputs, options.rules.list, options.startFolder, options.filePattern);
     options.pairs = RunPairs(inputs);
     options.mode = inputs.matchMode;
     options.options = inputs.options;
@@ -58,13 +67,15 @@ bool CheckFileRules(const RunInputs& inputs, Text& problem) {
 }
 
 Text RunStartFolder(const RunInputs& inputs) {
-    RunOptions options;
-    PatternError error;
+    FileRules rules;
     Text problem;
-    MakeRunOptions(inputs, options, error, problem);
     // An invalid list starts nowhere; its folder is still the one a run would have used.
-    return options.startFolder.empty() ? StartFolderOf(BuildStartPath(inputs.folder, Text()))
-                                       : options.startFolder;
+    if (!ParseFileRules(inputs.pattern, rules, problem)) {
+        return StartFolderOf(BuildStartPath(inputs.folder, Text()));
+    }
+    Text startFolder, filePattern;
+    SplitStartPath(inputs, rules.list, startFolder, filePattern);
+    return startFolder;
 }
 
 std::vector<TextPair> RunPairs(const RunInputs& inputs) {
