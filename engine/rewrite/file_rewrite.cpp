@@ -146,8 +146,16 @@ TextKind FileRewriter::KindOf(SourceFile& source) {
         case FileMark::None:
             break;
     }
-    WholeFileScan scan;
     FourByteCheck fourBytes;
+    if (SourceSize(source) <= head_.size()) {
+        // All in the head already: the four-byte check only for a file that is not UTF-8.
+        Utf8Check utf8;
+        utf8.Feed(head_);
+        if (utf8.Valid()) return utf8.Ascii() ? TextKind::Ascii : TextKind::Utf8;
+        fourBytes.Feed(head_, true);
+        return fourBytes.Seen() ? TextKind::Gb18030 : TextKind::Ansi;
+    }
+    WholeFileScan scan;
     scan.fourBytes = &fourBytes;
     if (!ScanWholeFile(source, scan)) return TextKind::Unknown;
     if (!scan.utf8.Valid()) return fourBytes.Seen() ? TextKind::Gb18030 : TextKind::Ansi;
