@@ -274,12 +274,12 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const bool dryRun = arguments.dryRun;
-    inputs.dryRun = dryRun;
-    inputs.onlyChanged = arguments.onlyChanged;
-    inputs.keepBackups = arguments.backup;
-    inputs.runInputFile = arguments.pairsFile;
+    inputs.switches.dryRun = dryRun;
+    inputs.switches.onlyChanged = arguments.onlyChanged;
+    inputs.switches.keepBackups = arguments.backup;
+    inputs.switches.runInputFile = arguments.pairsFile;
     // A q takes no further file, also not the next one of the same folder.
-    inputs.stopBetweenFiles = arguments.interactive;
+    inputs.switches.stopBetweenFiles = arguments.interactive;
     RunOptions options;
     PatternError patternError;
     Text listProblem;  // the list was checked with the arguments

@@ -193,7 +193,7 @@ void OnStartClicked() {
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
     if (!ReadRunInputs(inputs)) return;
-    inputs.keepBackups = true;
+    inputs.switches.keepBackups = true;
     bool beganUndoRecord = false;
     {
         WindowRun run(inputs, MainWindowDisplay());

@@ -109,7 +109,7 @@ void ReplaceChosen() {
     }
     const ResultsHost host = results.host;  // the window may close during the run
     RunInputs inputs = results.inputs;
-    inputs.keepBackups = true;
+    inputs.switches.keepBackups = true;
     std::vector<FileLeft> left;
     bool beganUndoRecord = false;
     {

@@ -260,9 +260,9 @@ class PreviewObserver final : public RunObserver {
 RunOutcome RunPreview(const RunInputs& inputs, RunState& state, const PreviewSink& sink,
                       const PreviewLimits& limits) {
     RunInputs dry = inputs;
-    dry.dryRun = true;
-    dry.keepBackups = false;
-    dry.stopBetweenFiles = true;
+    dry.switches.dryRun = true;
+    dry.switches.keepBackups = false;
+    dry.switches.stopBetweenFiles = true;
     PreviewObserver observer(sink, limits);
     return StartReplacement(dry, state, RunDisplay(), &observer);
 }

@@ -67,9 +67,21 @@ RunOutcome RunFramed(const RunOptions& options, RunState& state, const RunDispla
     return RunOutcome::Finished;
 }
 
-RunOutcome OutcomeOf(PlanProblem problem) {
-    return problem == PlanProblem::InvalidPattern ? RunOutcome::InvalidPattern
-                                                  : RunOutcome::InvalidFileList;
+// The options of inputs; an outcome other than Finished when they are refused (or a run is
+// under way with state already: it is not planned again).
+RunOutcome Plan(const RunInputs& inputs, const RunState& state, RunOptions& options) {
+    if (state.underway) return RunOutcome::AlreadyRunning;
+    PatternError error;
+    Text problem;
+    switch (MakeRunOptions(inputs, options, error, problem)) {
+        case PlanProblem::InvalidPattern:
+            return RunOutcome::InvalidPattern;
+        case PlanProblem::InvalidFileList:
+            return RunOutcome::InvalidFileList;
+        case PlanProblem::None:
+            break;
+    }
+    return RunOutcome::Finished;
 }
 
 }  // namespace
@@ -82,24 +94,18 @@ RunOutcome StartReplacement(const RunOptions& options, RunState& state, const Ru
 
 RunOutcome StartReplacement(const RunInputs& inputs, RunState& state, const RunDisplay& display,
                             RunObserver* observer) {
-    if (state.underway) return RunOutcome::AlreadyRunning;
     RunOptions options;
-    PatternError error;
-    Text problem;
-    const PlanProblem planned = MakeRunOptions(inputs, options, error, problem);
-    if (planned != PlanProblem::None) return OutcomeOf(planned);
+    const RunOutcome planned = Plan(inputs, state, options);
+    if (planned != RunOutcome::Finished) return planned;
     return StartReplacement(options, state, display, observer);
 }
 
 RunOutcome ReplaceChosenFiles(const RunInputs& inputs, const std::vector<ChosenFile>& files,
                               RunState& state, const RunDisplay& display, RunObserver* observer,
                               const std::vector<NameChange>& names) {
-    if (state.underway) return RunOutcome::AlreadyRunning;
     RunOptions options;
-    PatternError error;
-    Text problem;
-    const PlanProblem planned = MakeRunOptions(inputs, options, error, problem);
-    if (planned != PlanProblem::None) return OutcomeOf(planned);
+    const RunOutcome planned = Plan(inputs, state, options);
+    if (planned != RunOutcome::Finished) return planned;
     return RunFramed(options, state, display,
                      [&] { return ReplaceInChosenFiles(options, files, state, observer, names); });
 }

@@ -34,11 +34,7 @@ PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, Pattern
     options.convert = inputs.convert;
     options.toEncoding = inputs.toEncoding;
     options.jobs = inputs.jobs;
-    options.dryRun = inputs.dryRun;
-    options.onlyChanged = inputs.onlyChanged;
-    options.keepBackups = inputs.keepBackups;
-    options.stopBetweenFiles = inputs.stopBetweenFiles;
-    options.runInputFile = inputs.runInputFile;
+    options.switches = inputs.switches;
     if (options.convert) {
         options.mode = MatchMode::Unicode;
         bool anyFind = false;

@@ -14,6 +14,26 @@
 #include "text.h"
 #include "transcoder.h"
 
+// How a run treats what it finds, beside what it replaces: what a front end asks of it.
+struct RunSwitches {
+    // A dry run reads and counts as a real run does but writes nothing: no temporary file, no
+    // time stamp touched. A file counts as replaced when it holds the text and may be rewritten.
+    bool dryRun = false;
+    // Files without a match are not written back, so their time stamps stay. Off by default:
+    // every treated file is written back, as the window's runs always did.
+    bool onlyChanged = false;
+    // Keeps the old content of every rewritten file for undo (undo_record.h), in the start
+    // folder's undo folder; the record of the run before is dropped at this run's first change.
+    // A dry run keeps nothing.
+    bool keepBackups = false;
+    // A stop is also seen between two files of a folder, not only at a folder's entry, and no
+    // further folder is entered once it is: for a preview, or questions, which must end at once.
+    bool stopBetweenFiles = false;
+    // A file the run leaves as it is, whatever it finds in it (the pairs file a run was given,
+    // which may lie in the tree it walks), reported as FileProblem::RunInput when met.
+    Text runInputFile = {};
+};
+
 struct RunInputs {
     Text folder;
     Text pattern;
@@ -39,22 +59,7 @@ struct RunInputs {
     Encoding toEncoding = Encoding::Utf8;
     // Files treated at once (walker.h); 0: as many as the machine has logical processors.
     std::size_t jobs = 0;
-    // A dry run reads and counts as a real run does but writes nothing: no temporary file, no
-    // time stamp touched. A file counts as replaced when it holds the text and may be rewritten.
-    bool dryRun = false;
-    // Files without a match are not written back, so their time stamps stay. Off by default:
-    // every treated file is written back, as the window's runs always did.
-    bool onlyChanged = false;
-    // Keeps the old content of every rewritten file for undo (undo_record.h), in the start
-    // folder's undo folder; the record of the run before is dropped at this run's first change.
-    // A dry run keeps nothing.
-    bool keepBackups = false;
-    // A stop is also seen between two files of a folder, not only at a folder's entry, and no
-    // further folder is entered once it is: for a preview, or questions, which must end at once.
-    bool stopBetweenFiles = false;
-    // A file the run leaves as it is, whatever it finds in it (the pairs file a run was given,
-    // which may lie in the tree it walks), reported as FileProblem::RunInput when met.
-    Text runInputFile = {};
+    RunSwitches switches = {};
 };
 
 struct RunOptions {
@@ -76,11 +81,7 @@ struct RunOptions {
     Encoding toEncoding = Encoding::Utf8;
     // Files treated at once; 0: as many as the machine has logical processors.
     std::size_t jobs = 0;
-    bool dryRun = false;
-    bool onlyChanged = false;
-    bool keepBackups = false;
-    bool stopBetweenFiles = false;
-    Text runInputFile;
+    RunSwitches switches;
 };
 
 enum class PlanProblem { None, InvalidPattern, InvalidFileList };

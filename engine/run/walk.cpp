@@ -35,14 +35,14 @@ Walk::Walk(const RunOptions& options, RunState& state, RunObserver* observer)
     std::size_t jobs = options.jobs == 0 ? FileWorkers::DefaultCount() : options.jobs;
     if (observer_ && observer_->ChoosesPlaces()) jobs = 1;
     workers_ = std::make_unique<FileWorkers>(jobs, PumpEvents);
-    if (!options.dryRun) workers_->KeepShortJobsToOneWorker();
+    if (!options.switches.dryRun) workers_->KeepShortJobsToOneWorker();
     for (std::size_t worker = 0; worker < workers_->count(); ++worker) {
         // The run has checked the texts. Had they been refused, there would be no run: a
         // pattern never falls back to a literal text.
         auto rewriter = options.rule ? std::make_unique<FileRewriter>(*options.rule)
                                      : std::make_unique<FileRewriter>(options.pairs, options.mode);
-        rewriter->SetDryRun(options.dryRun);
-        rewriter->SetWriteUnchanged(!options.onlyChanged);
+        rewriter->SetDryRun(options.switches.dryRun);
+        rewriter->SetWriteUnchanged(!options.switches.onlyChanged);
         rewriter->SetTellKind(observer_ && observer_->WantsFindings());
         rewriter->SetConvertTo(options.convert, options.toEncoding);
         rewriters_.push_back(std::move(rewriter));
@@ -108,7 +108,7 @@ void Walk::TellInTurn(const Text& path, FileProblem problem, const FileFailure& 
 }
 
 void Walk::ClearLeftTemporary(const Text& path) {
-    if (options_.dryRun) {
+    if (options_.switches.dryRun) {
         TellInTurn(path, FileProblem::LeftTemporary);
     } else if (RemoveFile(path)) {
         TellInTurn(path, FileProblem::LeftTemporaryRemoved);
@@ -281,10 +281,11 @@ void Walk::TellNameChange(const NameChange& change) {
 
 void Walk::FollowLinks(const Text& runFolder) {
     std::set<Text> followed;
-    links_.Follow(runFolder, options_.dryRun, undo_.get(), [&](const LinkFollower::Followed& link) {
-        followed.insert(AbsolutePath(link.oldLink));
-        Tell(link.link, link.problem, link.failure);
-    });
+    links_.Follow(runFolder, options_.switches.dryRun, undo_.get(),
+                  [&](const LinkFollower::Followed& link) {
+                      followed.insert(AbsolutePath(link.oldLink));
+                      Tell(link.link, link.problem, link.failure);
+                  });
     for (const auto& [path, failure] : brokenLinks_) {
         if (!followed.count(AbsolutePath(path))) Tell(path, FileProblem::BrokenLink, failure);
     }
@@ -293,8 +294,8 @@ void Walk::FollowLinks(const Text& runFolder) {
 
 void Walk::RenameItems(const Text& folder, const std::vector<NameCandidate>& candidates) {
     if (!names_ || candidates.empty() || StopRequested()) return;
-    ChangeNames(folder, NewNames(folder, candidates, *names_), options_.dryRun, undo_.get(),
-                [this](const NameChange& change) { TellNameChange(change); });
+    ChangeNames(folder, NewNames(folder, candidates, *names_), options_.switches.dryRun,
+                undo_.get(), [this](const NameChange& change) { TellNameChange(change); });
 }
 
 void Walk::GiveChosenNames(const std::vector<NameChange>& names) {
@@ -306,7 +307,7 @@ void Walk::GiveChosenNames(const std::vector<NameChange>& names) {
         std::vector<NameChange> changes(names.begin() + static_cast<std::ptrdiff_t>(first),
                                         names.begin() + static_cast<std::ptrdiff_t>(end));
         for (NameChange& change : changes) change.left = NameLeft::No;
-        ChangeNames(names[first].folder, changes, options_.dryRun, undo_.get(),
+        ChangeNames(names[first].folder, changes, options_.switches.dryRun, undo_.get(),
                     [this](const NameChange& change) { TellNameChange(change); });
         first = end;
     }

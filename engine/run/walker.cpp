@@ -38,7 +38,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     if (FolderIdentityOf(folder, identity) && !walk.foldersEntered.insert(identity).second) {
         return true;  // reached again through another path
     }
-    const bool stopBetweenFiles = walk.options().stopBetweenFiles;
+    const bool stopBetweenFiles = walk.options().switches.stopBetweenFiles;
 
     // Items that may get a new name once everything in this folder is done.
     std::vector<NameCandidate> candidates;
@@ -114,8 +114,8 @@ void NoteLinksUnder(const Text& folder, Walk& walk) {
 // and the undo record set up first.
 bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk) {
     const RunOptions& options = walk.options();
-    if (!options.runInputFile.empty()) walk.NoteRunInput(options.runInputFile);
-    if (options.keepBackups && !options.dryRun) walk.KeepBackupsIn(folder);
+    if (!options.switches.runInputFile.empty()) walk.NoteRunInput(options.switches.runInputFile);
+    if (options.switches.keepBackups && !options.switches.dryRun) walk.KeepBackupsIn(folder);
     const bool entered = WalkFolder(folder, pattern, recurse, walk);
     walk.Finish();
     walk.FollowLinks(folder);
@@ -130,7 +130,8 @@ bool ReplaceInChosenFiles(const RunOptions& options, const std::vector<ChosenFil
                           const std::vector<NameChange>& names) {
     const ThreadStopScope stop(&state);  // a held file's wait sees this run's stop
     Walk walk(options, state, observer);
-    if (options.keepBackups && !options.dryRun) walk.KeepBackupsIn(options.startFolder);
+    if (options.switches.keepBackups && !options.switches.dryRun)
+        walk.KeepBackupsIn(options.startFolder);
     PumpEvents();
     if (state.StopRequested()) return false;
     for (const ChosenFile& file : files) {

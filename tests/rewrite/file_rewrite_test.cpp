@@ -381,7 +381,7 @@ TEST_F(Rewrite, AFileChangedWhileItsLinesAreAskedKeepsTheOtherProgramsContent) {
         reports.push_back(problem);
     };
     RunInputs inputs = InputsOver(tree.Root() + "*.txt", "foo", "bar");
-    inputs.stopBetweenFiles = true;
+    inputs.switches.stopBetweenFiles = true;
     const Counts counts = Walk("", "", "", &observer, nullptr, &inputs);
 #if !defined(_WIN32)
     ASSERT_TRUE(written) << "POSIX lets the other program append to the file";

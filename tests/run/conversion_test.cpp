@@ -45,7 +45,7 @@ Converted Convert(const TempTree& tree, Encoding target, const std::string& find
     };
     observer.found = std::move(found);
     RunInputs inputs;
-    inputs.keepBackups = backup;
+    inputs.switches.keepBackups = backup;
     inputs.jobs = 2;
     inputs.folder = tree.Root();
     inputs.pattern = "*.*";

@@ -46,8 +46,8 @@ struct NamesRun {
             if (change.left != NameLeft::No) left[change.oldName] = change;
         };
         RunInputs inputs;
-        inputs.keepBackups = true;
-        inputs.dryRun = dryRun;
+        inputs.switches.keepBackups = true;
+        inputs.switches.dryRun = dryRun;
         inputs.jobs = 2;
         inputs.folder = tree.Root();
         inputs.pattern = pattern;
