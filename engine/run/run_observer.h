@@ -1,6 +1,10 @@
 // What a run tells its front end as it goes, file by file: the interface a window, a preview,
 // the questions of --interactive and the command line each implement, handed to the run
-// that tells them. All of it is called on the thread that runs the walk, in the walk's order.
+// that tells them. It is told in the walk's order and never from two threads at once: on the
+// thread that runs the walk, except the lines of a diff past OrderedDiff::kKept bytes, which
+// go on from the worker of their file once every file before it has been taken in, and the
+// choice of places, asked on the worker of its file (a run that chooses has one, which is the
+// walk's own thread).
 #pragma once
 
 #include <cstdint>
