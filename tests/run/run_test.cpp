@@ -216,6 +216,28 @@ TEST_F(Run, TheTickShowsTheCurrentFileWhichTheResetKeeps) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"status "});
 }
 
+// A wait for a file another program holds ends at a stop of the run its thread works for, and
+// only of that run.
+TEST(RunStateOps, AHeldFilesWaitEndsAtTheStopOfItsOwnRunOnly) {
+    RunState mine, other;
+    RequestStop(other);
+    {
+        const ThreadStopScope scope(&mine);
+        InUseRetry retry;
+        EXPECT_TRUE(retry.PauseBeforeNextTry()) << "another run's stop is not this one's";
+        RequestStop(mine);
+        EXPECT_FALSE(retry.PauseBeforeNextTry());
+        EXPECT_TRUE(StopAsked());
+        {
+            RunState next;  // a run within (a nested start): its own stop, none yet
+            const ThreadStopScope inner(&next);
+            EXPECT_FALSE(StopAsked());
+        }
+        EXPECT_TRUE(StopAsked()) << "the outer run is the thread's again";
+    }
+    EXPECT_FALSE(StopAsked()) << "the thread works for no run once the scope ends";
+}
+
 TEST(RunStateOps, StopResetAndCountersDoNotWrap) {
     RunState state;
     RequestStop(state);
