@@ -32,15 +32,24 @@ Walk::Walk(const RunOptions& options, RunState& state, RunObserver* observer)
             observer->DiffPlacesOut(first, count);
         };
     }
+    // A pattern never falls back to a literal text: options made without their rule get it
+    // here, and a rule refused matches nothing (the run has checked the texts already).
+    rule_ = options.rule;
+    if (options.options.Any() && !rule_) {
+        auto rule = std::make_shared<PatternRule>();
+        PatternError error;
+        if (!PatternRule::Prepare(options.pairs, options.options, *rule, error)) {
+            rule->pattern.reset();
+        }
+        rule_ = std::move(rule);
+    }
     std::size_t jobs = options.jobs == 0 ? FileWorkers::DefaultCount() : options.jobs;
     if (observer_ && observer_->ChoosesPlaces()) jobs = 1;
     workers_ = std::make_unique<FileWorkers>(jobs, PumpEvents);
     if (!options.switches.dryRun) workers_->KeepShortJobsToOneWorker();
     for (std::size_t worker = 0; worker < workers_->count(); ++worker) {
-        // The run has checked the texts. Had they been refused, there would be no run: a
-        // pattern never falls back to a literal text.
-        auto rewriter = options.rule ? std::make_unique<FileRewriter>(*options.rule)
-                                     : std::make_unique<FileRewriter>(options.pairs, options.mode);
+        auto rewriter = rule_ ? std::make_unique<FileRewriter>(*rule_)
+                              : std::make_unique<FileRewriter>(options.pairs, options.mode);
         rewriter->SetDryRun(options.switches.dryRun);
         rewriter->SetWriteUnchanged(!options.switches.onlyChanged);
         rewriter->SetTellKind(observer_ && observer_->WantsFindings());
@@ -94,8 +103,8 @@ void Walk::HandFile(const Text& path, const Text& name, std::vector<NameCandidat
     file->order = nextOrder_++;
     std::shared_ptr<PendingFile> pending(std::move(file));
     workers_->Add({[this, pending](std::size_t worker, JobTurn& turn) {
-                       const ThreadStopScope stop(
-                           &state_);  // a held file's wait sees this run's stop
+                       // A wait for a held file sees this run's stop.
+                       const ThreadStopScope stop(&state_);
                        Examine(*pending, *rewriters_[worker], turn, true);
                        NoteTreated(*pending);
                    },

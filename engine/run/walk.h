@@ -85,7 +85,8 @@ class Walk {
 
     const RunOptions& options_;
     RunState& state_;
-    RunObserver* const observer_;  // null: nobody is told
+    RunObserver* const observer_;              // null: nobody is told
+    std::shared_ptr<const PatternRule> rule_;  // with a pattern option
     // The diff the observer asked for, as the rewriter and OrderedDiff take it.
     DiffOutput diff_;
     DiffPlaces diffPlaces_;

@@ -167,6 +167,24 @@ TEST_F(Run, AStopPendingAtTheStartLeavesTheTickerRunningAndShowsNothing) {
     EXPECT_EQ(tree.Read("a.txt"), "foo");
 }
 
+// Options made without their compiled rule are still matched as a pattern, never as the
+// literal text of the pattern.
+TEST_F(Run, OptionsWithoutTheirRuleStillMatchAsAPattern) {
+    tree.File("a.txt", "a1 a22 a\\d+");
+    RunInputs inputs{tree.Root(), "*.txt", "a\\d+", "n", true};
+    inputs.matchMode = MatchMode::Unicode;
+    inputs.options.regex = true;
+    RunOptions options;
+    PatternError error;
+    Text problem;
+    ASSERT_EQ(MakeRunOptions(inputs, options, error, problem), PlanProblem::None);
+    options.rule.reset();
+    RunState state;
+    EXPECT_EQ(StartReplacement(options, state), RunOutcome::Finished);
+    EXPECT_EQ(tree.Read("a.txt"), "n n a\\d+");
+    EXPECT_EQ(state.placesReplaced, 2);
+}
+
 // A stop belongs to the run it was asked of: asked before its walk begins (a preview stopped
 // while its thread starts), it is seen at the first folder; it never reaches another run.
 TEST_F(Run, AStopBelongsToTheRunItWasAskedOf) {
