@@ -26,11 +26,15 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     const bool write = permission == FileProblem::None && !dryRun_;
     ChunkReplacer& ansi = LiteralReplacerFor(pairs_, MatchBoundary::AnsiCharacter);
     TemporaryOutput ansiOutput(source, write, undo_ != nullptr);
-    const RewriteResult streamed = Stream(source, ansi, ansiOutput);
+    FourByteCheck fourBytes;
+    WholeFileScan scan;
+    const bool scanned = KindWanted(source);
+    if (scanned) scan.fourBytes = &fourBytes;
+    const RewriteResult streamed = Stream(source, ansi, ansiOutput, scanned ? &scan : nullptr);
     if (!streamed.read) return streamed;
+    if (scanned) kindOfFile_ = KindFromScan(scan);
     if (ansi.passedOver() > 0) {
-        WholeFileScan scan;
-        if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
+        if (!scanned && !ScanWholeFile(source, scan)) return ChangedMeanwhile();
         if (scan.utf8.Valid()) {
             ansiOutput.Take();  // dropped before the file is written again
             ChunkReplacer& raw = LiteralReplacerFor(pairs_, MatchBoundary::AnyByte);

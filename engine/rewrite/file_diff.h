@@ -46,6 +46,8 @@ class FileDiff : public MatchObserver {
     void SettleTo(std::uint64_t offset);
     // The stream has ended: the last hunk goes out.
     void Finish();
+    // The diff of this file has ended early (a line too long to show): nothing more is taken.
+    bool Stopped() const { return stopped_; }
 
   private:
     struct Shown {

@@ -108,6 +108,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
         ~TermsInHand() { held = nullptr; }
     } inHand{terms_};
     terms_ = &terms;
+    kindOfFile_ = TextKind::Unknown;
     ClearFileFailure();
     // The first bytes tell a BOM or a binary file.
     const std::uint64_t size = SourceSize(source);
@@ -134,6 +135,11 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
 }
 
 TextKind FileRewriter::KindOf(SourceFile& source) {
+    if (kindOfFile_ == TextKind::Unknown) kindOfFile_ = ScanKind(source);
+    return kindOfFile_;
+}
+
+TextKind FileRewriter::ScanKind(SourceFile& source) {
     switch (MarkOf(head_)) {
         case FileMark::Binary:
             return TextKind::Binary;
@@ -158,7 +164,13 @@ TextKind FileRewriter::KindOf(SourceFile& source) {
     WholeFileScan scan;
     scan.fourBytes = &fourBytes;
     if (!ScanWholeFile(source, scan)) return TextKind::Unknown;
-    if (!scan.utf8.Valid()) return fourBytes.Seen() ? TextKind::Gb18030 : TextKind::Ansi;
+    return KindFromScan(scan);
+}
+
+TextKind FileRewriter::KindFromScan(const WholeFileScan& scan) {
+    if (!scan.utf8.Valid()) {
+        return scan.fourBytes && scan.fourBytes->Seen() ? TextKind::Gb18030 : TextKind::Ansi;
+    }
     return scan.utf8.Ascii() ? TextKind::Ascii : TextKind::Utf8;
 }
 
@@ -209,8 +221,21 @@ RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, ChunkReplacer& re
     if (permission == FileProblem::None) permission = refusal;
     TemporaryOutput output(source, write && permission == FileProblem::None && !dryRun_,
                            undo_ != nullptr, TranscoderFor(EncodingReadBy(replacer)));
-    RewriteResult result = Stream(source, replacer, output);
+    FourByteCheck fourBytes;
+    WholeFileScan scan;
+    const bool tellsKind = KindWanted(source);
+    if (tellsKind) scan.fourBytes = &fourBytes;
+    RewriteResult result = Stream(source, replacer, output, tellsKind ? &scan : nullptr);
+    if (tellsKind && result.read) kindOfFile_ = KindFromScan(scan);
     return result.read ? Finish(source, replacer, output, permission) : result;
+}
+
+bool FileRewriter::KindWanted(SourceFile& source) const {
+    // Where the file's kind will be asked (a preview's 编码, a diff's way of showing the
+    // text), it is taken from the pass that matches instead of a reading of its own. A small
+    // file is told from its head alone.
+    return ((tellKind_ && dryRun_) || terms_->diff) && MarkOf(head_) == FileMark::None &&
+           SourceSize(source) > head_.size();
 }
 
 RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
@@ -246,6 +271,11 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
         // nothing, and the file it leaves unread is reported nowhere.
         if (dryRun_ && StopAsked()) return RewriteResult();
         if (scan) Feed(*scan, std::string_view(replacer.ReadSpace(), got), offset == size);
+        if (diff && diff->Stopped()) {
+            // The diff has ended (a line too long to show): the rest would be read for nothing.
+            result.read = true;
+            return result;
+        }
         if (diff) diff->Feed(std::string_view(replacer.ReadSpace(), got));
         replacer.Consume(got, offset == size, output);
         if (diff) diff->SettleTo(replacer.settled());
@@ -371,9 +401,10 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
     if (mark == FileMark::Utf16Le) reading = TextUnits::Utf16Le;
     if (mark == FileMark::Utf16Be) reading = TextUnits::Utf16Be;
     if (mark == FileMark::None && replacer.readsAnsi()) {
-        WholeFileScan scan;
-        if (!ScanWholeFile(source, scan)) return;
-        if (!scan.utf8.Valid()) reading = TextUnits::Ansi;
+        // The file's kind, kept for the preview's 编码 too: the file is scanned once for both.
+        const TextKind kind = KindOf(source);
+        if (kind == TextKind::Unknown) return;
+        if (kind == TextKind::Ansi || kind == TextKind::Gb18030) reading = TextUnits::Ansi;
     }
     FileDiff diff(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces);
     NoOutput none;

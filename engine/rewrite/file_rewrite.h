@@ -110,7 +110,12 @@ class FileRewriter {
         ChunkReplacer* counters[1] = {nullptr};
     };
 
+    // How the file in hand spells its text, scanned at most once per file.
     TextKind KindOf(SourceFile& source);
+    TextKind ScanKind(SourceFile& source);
+    static TextKind KindFromScan(const WholeFileScan& scan);
+    // Whether the pass that matches should tell the file's kind on the way.
+    bool KindWanted(SourceFile& source) const;
     // Converting: the transcoder from the file's encoding (as replacer reads it) to the
     // target; null when the file is in the target already, or nothing is converted.
     std::unique_ptr<Transcoder> TranscoderFor(Encoding source) const;
@@ -176,6 +181,7 @@ class FileRewriter {
     // The terms of the file in hand, while Rewrite runs.
     const FileTerms* terms_ = nullptr;
     std::string head_;
+    TextKind kindOfFile_ = TextKind::Unknown;  // the file in hand's, once scanned
     std::unique_ptr<char[]> scratch_;
     std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>
         replacers_;

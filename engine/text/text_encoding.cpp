@@ -339,6 +339,15 @@ void FourByteCheck::Feed(std::string_view chunk, bool last) {
         carry_.clear();
     }
     while (at < chunk.size()) {
+        // A byte below 0x80 at a character's start is a character of its own: runs of ASCII
+        // are passed eight bytes at a time.
+        while (at + 8 <= chunk.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, chunk.data() + at, 8);
+            if (word & kHighs) break;
+            at += 8;
+        }
+        if (at == chunk.size()) break;
         if (!last && Undecided(chunk, at)) {
             carry_.assign(chunk.substr(at));
             return;

@@ -440,3 +440,36 @@ TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {
 }
 
 }  // namespace
+
+// A file longer than its first read: its kind (编码) and the text of its lines come from the
+// whole file, though what tells them lies past the head.
+TEST(Preview, TellsTheKindOfALongFileFromWhatLiesPastItsHead) {
+    struct Case {
+        const char* what;
+        Encoding spelling;
+        const char* lastLine;  // UTF-8
+        TextKind kind;
+    };
+    const Case cases[] = {
+        {"ASCII", Encoding::Utf8, "the needle", TextKind::Ascii},
+        {"UTF-8", Encoding::Utf8, u8"旧公司 needle", TextKind::Utf8},
+        {"GBK", Encoding::Ansi, u8"旧公司 needle", TextKind::Ansi},
+        {"GB18030", Encoding::Gb18030, u8"旧公司 😀 needle", TextKind::Gb18030},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        std::string padding;
+        while (padding.size() < 3 * kHeadLength) padding += "plain ascii text, line after line\n";
+        tree.File("long.txt", padding + Spelled(c.spelling, c.lastLine));
+        const RunInputs inputs = InputsOver(tree.Root() + "*.txt", "needle", "NEEDLE");
+        std::vector<PreviewFile> shown;
+        PreviewSink sink;
+        sink.OnFile = [&](PreviewFile&& file) { shown.push_back(std::move(file)); };
+        RunState preview;
+        ASSERT_EQ(RunPreview(inputs, preview, sink), RunOutcome::Finished) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].finding.kind, c.kind) << c.what;
+        ASSERT_EQ(shown[0].lines.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].lines[0].before, c.lastLine) << c.what;
+    }
+}
