@@ -20,7 +20,10 @@ struct Switch {
 const Switch kSwitches[] = {
     {"--no-subfolders", [](CliArguments& a) { a.inputs.includeSubfolders = false; }},
     {"--backup", [](CliArguments& a) { a.backup = true; }},
-    {"--undo", [](CliArguments& a) { a.undo = true; }},
+    {"--no-backup", [](CliArguments& a) { a.noBackup = true; }},
+    {"--undo", [](CliArguments& a) { a.history = CliArguments::HistoryCommand::Undo; }},
+    {"--history", [](CliArguments& a) { a.history = CliArguments::HistoryCommand::List; }},
+    {"--forget-all", [](CliArguments& a) { a.history = CliArguments::HistoryCommand::ForgetAll; }},
     {"--text", [](CliArguments& a) { a.inputs.matchMode = MatchMode::Unicode; }},
     {"--regex", [](CliArguments& a) { a.inputs.options.regex = true; }},
     {"--ignore-case", [](CliArguments& a) { a.inputs.options.ignoreCase = true; }},
@@ -160,6 +163,15 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                                   " (utf-8, utf-8-bom, gbk, gb18030, utf-16le, utf-16be)")
                                      .c_str());
                 }
+            } else if (argument == "--forget") {
+                std::string number;
+                if (!value(number) || number.empty() ||
+                    number.find_first_not_of("0123456789") != std::string::npos ||
+                    number.size() > 12 || std::stoll(number) <= 0) {
+                    return Usage("--forget takes the number of a run (brennic-cli --history lists them)");
+                }
+                arguments.history = CliArguments::HistoryCommand::Forget;
+                arguments.forgetNumber = std::stoll(number);
             } else if (argument == "--pairs") {
                 if (++i == argc) return Usage("--pairs takes a FILE");
                 pairsFile = i;
@@ -171,11 +183,27 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         }
     }
     const std::vector<Text> unicode = UnicodeArguments(argc, argv);
-    if (arguments.undo) {
-        if (operands.size() != 1) return Usage("--undo takes one FOLDER and nothing else");
-        arguments.undoFolder = unicode[static_cast<std::size_t>(operands[0])];
-        return -1;
+    using HistoryCommand = CliArguments::HistoryCommand;
+    switch (arguments.history) {
+        case HistoryCommand::List:
+        case HistoryCommand::Undo:
+            if (operands.size() > 1) {
+                return Usage(arguments.history == HistoryCommand::List
+                                 ? "--history takes at most one FOLDER"
+                                 : "--undo takes at most one run number or FOLDER");
+            }
+            if (!operands.empty()) {
+                arguments.historyOperand = unicode[static_cast<std::size_t>(operands[0])];
+            }
+            return -1;
+        case HistoryCommand::Forget:
+        case HistoryCommand::ForgetAll:
+            if (!operands.empty()) return Usage("--forget and --forget-all take no FOLDER");
+            return -1;
+        case HistoryCommand::None:
+            break;
     }
+    if (arguments.backup && arguments.noBackup) return Usage("--backup or --no-backup: not both");
     if (const char* refused = RefusedCombination(arguments)) return Usage(refused);
     if (pairsFile > 0) {
         if (operands.size() < 2) return Usage("missing arguments: --pairs FILE FOLDER PATTERN");

@@ -24,8 +24,13 @@ struct CliArguments {
     bool utf8 = false;
     bool onlyChanged = false;
     bool list = false;  // a line per file that holds a match (and per rename)
-    bool undo = false;
-    Text undoFolder;
+    bool noBackup = false;
+    // The history instead of a run: --history [FOLDER], --undo [N | FOLDER], --forget N,
+    // --forget-all; historyOperand is the optional operand.
+    enum class HistoryCommand { None, List, Undo, Forget, ForgetAll };
+    HistoryCommand history = HistoryCommand::None;
+    Text historyOperand;
+    std::int64_t forgetNumber = 0;
     Text pairsFile;  // --pairs FILE, as given (UTF-8)
     // The pairs as the user gave them (UTF-8), for the lines that report each pair.
     std::vector<TextPair> shownPairs;

@@ -12,8 +12,7 @@
 #include "platform.h"
 #include "problem_text.h"
 #include "replacement_run.h"
-#include "undo_record.h"
-#include "undo_run.h"
+#include "cli_history.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -199,6 +198,9 @@ class CliObserver final : public RunObserver {
         OnFileLeftAsItWas(path, problem, failure);
     }
     bool WantsFindings() const override { return arguments_.list || arguments_.inputs.convert; }
+    void HistoryDropped(const HistoryEntry& entry, DropReason why) override {
+        PrintLine(stderr, DroppedText(entry, why));
+    }
     void FileFound(const FileFinding& finding) override {
         ClearProgress();
         if (arguments_.list && finding.places > 0) {
@@ -233,30 +235,6 @@ class CliObserver final : public RunObserver {
     LineQuestion question_;
 };
 
-// --undo FOLDER: puts back what the last run with --backup changed there.
-int Undo(const Text& folder) {
-    const Text runFolder = StartFolderOf(BuildStartPath(folder, Text()));
-    const UndoOutcome outcome =
-        UndoLastRun(runFolder, [](const Text& path, const char* why, const FileFailure& failure) {
-            const Text reason = failure.step == FileStep::None ? Text(why) : FailureText(failure);
-            PrintLine(stderr, "brennic-cli: " + path + ": left as it is: " + reason);
-        });
-    for (const Text& path : outcome.temporariesRemoved) {
-        PrintLine(stderr, "brennic-cli: " + path +
-                              ": a temporary file left by a run that was killed: removed");
-    }
-    if (!outcome.found) {
-        PrintLine(stderr, "brennic-cli: no run to undo under " + folder);
-        return kExitUsage;
-    }
-    if (outcome.namesRestored > 0) {
-        std::printf("undo: %lld names put back\n", static_cast<long long>(outcome.namesRestored));
-    }
-    std::printf("undo: %lld files put back, %lld left as they are\n",
-                static_cast<long long>(outcome.restored), static_cast<long long>(outcome.left));
-    return outcome.left > 0 ? kExitIncomplete : kExitFinished;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +242,19 @@ int main(int argc, char** argv) {
     const int parsed = ParseArguments(argc, argv, arguments);
     if (parsed >= 0) return parsed;
     SetUtf8Output(arguments.utf8);
-    if (arguments.undo) return Undo(arguments.undoFolder);
+    using HistoryCommand = CliArguments::HistoryCommand;
+    switch (arguments.history) {
+        case HistoryCommand::List:
+            return ListHistoryCommand(arguments.historyOperand);
+        case HistoryCommand::Undo:
+            return UndoCommand(arguments.historyOperand);
+        case HistoryCommand::Forget:
+        case HistoryCommand::ForgetAll:
+            return ForgetCommand(arguments.forgetNumber,
+                                 arguments.history == HistoryCommand::ForgetAll);
+        case HistoryCommand::None:
+            break;
+    }
     RunInputs& inputs = arguments.inputs;
     quiet = arguments.quiet;
     // A folder that is not there (a typo, a file, a drive not mounted) is no empty run: a
@@ -276,7 +266,10 @@ int main(int argc, char** argv) {
     const bool dryRun = arguments.dryRun;
     inputs.switches.dryRun = dryRun;
     inputs.switches.onlyChanged = arguments.onlyChanged;
-    inputs.switches.keepBackups = arguments.backup;
+    // Renames and conversions cannot be taken back by hand: kept unless --no-backup says not.
+    inputs.switches.keepBackups =
+        arguments.backup ||
+        ((inputs.replaceNames || inputs.convert) && !arguments.noBackup);
     inputs.switches.runInputFile = arguments.pairsFile;
     // A q takes no further file, also not the next one of the same folder.
     inputs.switches.stopBetweenFiles = arguments.interactive;
@@ -342,11 +335,15 @@ int main(int argc, char** argv) {
     const RunOutcome outcome = StartReplacement(options, state, display, &observer);
     ClearProgress();
     if (dryRun) std::fputs("dry run: nothing was written\n", stderr);
-    const Text& runFolder = options.startFolder;
-    if (arguments.backup && !dryRun && HasBackups(runFolder)) {
-        const Text kept = TextJoin({runFolder, kUndoFolderName});
-        PrintLine(stderr, "brennic-cli: the old versions are kept in " + kept +
-                              "; brennic-cli --undo puts them back");
+    if (state.historyNumber > 0) {
+        PrintLine(stderr, TextJoin({"brennic-cli: this run is #", IntToText(state.historyNumber),
+                                    " of the history; brennic-cli --undo ",
+                                    IntToText(state.historyNumber), " puts it back"}));
+    } else if (state.undoRecordBegun) {
+        PrintLine(stderr, TextJoin({"brennic-cli: the history could not be written: the old "
+                                    "versions are kept in ",
+                                    options.startFolder, kUndoFolderName,
+                                    "; brennic-cli --undo ", inputs.folder, " puts them back"}));
     }
     if (outcome == RunOutcome::StoppedAtStart) {
         std::fputs("stopped before the first folder: nothing was changed\n", stderr);

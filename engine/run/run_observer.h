@@ -13,6 +13,7 @@
 
 #include "file_diff.h"
 #include "file_rewrite.h"
+#include "history.h"
 #include "name_change.h"
 #include "platform.h"
 #include "rewrite_result.h"
@@ -62,6 +63,9 @@ class RunObserver {
     // Told of every file that holds a match or was converted, and every file left for a
     // reason, when WantsFindings (which also has a dry run tell each file's TextKind).
     virtual bool WantsFindings() const { return false; }
+    // An entry of the history dropped by its rules as this run begins its own (or makes room
+    // for an old version on a volume): told on the thread of the file in hand.
+    virtual void HistoryDropped(const HistoryEntry& /*entry*/, DropReason /*why*/) {}
     virtual void FileFound(const FileFinding& /*finding*/) {}
     // Every rename made, that a dry run would make, or left (with its reason).
     virtual void NameChanged(const NameChange& /*change*/) {}

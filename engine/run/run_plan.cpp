@@ -27,6 +27,7 @@ PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, Pattern
     }
     SplitStartPath(inputs, options.rules.list, options.startFolder, options.filePattern);
     options.pairs = RunPairs(inputs);
+    options.patternAsGiven = inputs.pattern;
     options.mode = inputs.matchMode;
     options.options = inputs.options;
     options.recurse = inputs.includeSubfolders;

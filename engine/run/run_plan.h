@@ -69,6 +69,7 @@ struct RunOptions {
     // What the folder search of each folder asks for; empty when the rules are a list, which
     // is matched on every name.
     Text filePattern;
+    Text patternAsGiven;  // the run's pattern as the user gave it (the history tells it)
     FileRules rules;
     std::vector<TextPair> pairs;  // never empty: find and replacement when no pairs were given
     MatchMode mode = MatchMode::AnsiBytes;

@@ -16,6 +16,7 @@ void ResetRunState(RunState& state) {
     state.rulesLeft = RulesLeft();
     state.filesSeen = 0;
     state.undoRecordBegun = false;
+    state.historyNumber = 0;
 }
 
 std::int64_t PlacesOfPair(const RunState& state, std::size_t pair) {

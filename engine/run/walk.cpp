@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ordered_diff.h"
+#include "user_store.h"
 
 struct Walk::PendingFile {
     std::uint64_t order = 0;  // its place in the walk
@@ -66,8 +67,23 @@ Walk::~Walk() {
 }
 
 void Walk::KeepBackupsIn(const Text& folder) {
-    // The record of the run before is dropped at this run's first change (UndoRecord).
-    undo_ = std::make_unique<UndoRecord>(folder);
+    RunLabel label;
+    label.when = SecondsNow();
+    label.runFolder = AbsolutePath(folder);
+    if (!label.runFolder.empty() && label.runFolder.back() != kPathSeparator[0]) {
+        label.runFolder += kPathSeparator;
+    }
+    label.pattern = options_.patternAsGiven;
+    label.find = options_.pairs.empty() ? Text() : options_.pairs.front().find;
+    label.replacement = options_.pairs.empty() ? Text() : options_.pairs.front().replacement;
+    label.pairs = static_cast<std::int64_t>(options_.pairs.size());
+    label.names = options_.replaceNames;
+    if (options_.convert) label.convertTo = EncodingName(options_.toEncoding, AnsiCodePageNumber());
+    RunObserver* observer = observer_;
+    undo_ = std::make_unique<UndoRecord>(label, [observer](const HistoryEntry& entry,
+                                                           DropReason why) {
+        if (observer) observer->HistoryDropped(entry, why);
+    });
     for (auto& rewriter : rewriters_) rewriter->SetUndoRecord(undo_.get());
 }
 

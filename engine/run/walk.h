@@ -33,8 +33,8 @@ class Walk {
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    // Keeps the old content of every rewritten file for undo in folder's undo folder; the
-    // record of the run before is dropped at this run's first change.
+    // Keeps the old content of every rewritten file for undo, as an entry of the history
+    // begun at the run's first change; folder: where the run starts.
     void KeepBackupsIn(const Text& folder);
     // Names replaced: a symbolic link the walk met, and, after every rename, the links whose
     // target was renamed, followed (link_follow.h) and named.
@@ -42,6 +42,7 @@ class Walk {
     void FollowLinks(const Text& runFolder);
     // Whether the run began an undo record of its own (it changed something it keeps).
     bool BeganUndoRecord() const { return undo_ && undo_->Started(); }
+    std::int64_t HistoryNumber() const { return undo_ ? undo_->number() : 0; }
     // The run's own input file, never rewritten: reported as FileProblem::RunInput.
     void NoteRunInput(const Text& path);
     // Hands the file at path over. What it gives is counted in the state, reported and told

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "history.h"
 #include "walk.h"
 
 namespace {
@@ -74,7 +75,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         for (const FolderEntry& sub : subfolders) {
             if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", "..", "name."
             if (sub.isLink) continue;
-            if (sub.name == kUndoFolderName) continue;            // old versions kept for undo
+            if (KeepsOldVersions(sub.name)) continue;  // old versions kept for undo
             if (stopBetweenFiles && walk.StopRequested()) break;  // not even a pump more
             if (!rules.EntersFolder(sub.name)) {
                 walk.state().rulesLeft.AddFolder(sub.name);
@@ -102,7 +103,7 @@ void NoteLinksUnder(const Text& folder, Walk& walk) {
         if (entry.isLink) {
             walk.NoteLink(TextJoin({folder, entry.name}));
         } else if (entry.isFolder && entry.name != "." && entry.name != ".." &&
-                   entry.name != kUndoFolderName) {
+                   !KeepsOldVersions(entry.name)) {
             subfolders.push_back(entry.name);
         }
     }
@@ -120,6 +121,7 @@ bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk)
     walk.Finish();
     walk.FollowLinks(folder);
     walk.state().undoRecordBegun = walk.BeganUndoRecord();
+    walk.state().historyNumber = walk.HistoryNumber();
     return entered;
 }
 
@@ -146,6 +148,7 @@ bool ReplaceInChosenFiles(const RunOptions& options, const std::vector<ChosenFil
         walk.FollowLinks(options.startFolder);
     }
     state.undoRecordBegun = walk.BeganUndoRecord();
+    state.historyNumber = walk.HistoryNumber();
     return true;
 }
 

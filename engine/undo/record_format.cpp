@@ -2,6 +2,7 @@
 #include "record_format.h"
 
 #include <cstring>
+#include <set>
 
 Text UndoFolderOf(const Text& runFolder) {
     return TextJoin({runFolder, kUndoFolderName, kPathSeparator});
@@ -75,11 +76,26 @@ Text Hex(std::uint64_t value) {
     return hex;
 }
 
+Text LabelLine(const RunLabel& label) {
+    return TextJoin({"W\t", IntToText(label.when), "\t", Escape(label.runFolder), "\t",
+                     Escape(label.pattern), "\t", Escape(label.find), "\t",
+                     Escape(label.replacement), "\t", IntToText(label.pairs), "\t",
+                     label.names ? "n" : "-", "\t", Escape(label.convertTo), "\n"});
+}
+
 std::map<std::int64_t, RecordEntry> ReadRecord(const Text& undoFolder, bool& found) {
-    std::map<std::int64_t, RecordEntry> entries;
-    const Bytes record = ReadWholeFile(TextJoin({undoFolder, kRecordName}));
-    found = record.compare(0, std::strlen(kRecordHeader), kRecordHeader) == 0;
-    if (!found) return entries;
+    RunRecord record = ReadRunRecord(undoFolder);
+    found = record.found;
+    return std::move(record.entries);
+}
+
+RunRecord ReadRunRecord(const Text& recordFolder) {
+    RunRecord read;
+    std::map<std::int64_t, RecordEntry>& entries = read.entries;
+    const Bytes record = ReadWholeFile(TextJoin({recordFolder, kRecordName}));
+    const bool first = record.compare(0, std::strlen(kFirstRecordHeader), kFirstRecordHeader) == 0;
+    read.found = first || record.compare(0, std::strlen(kRecordHeader), kRecordHeader) == 0;
+    if (!read.found) return read;
     std::string_view rest(record);
     rest.remove_prefix(std::strlen(kRecordHeader));
     // A line cut short by a kill has no line end and is not taken.
@@ -87,11 +103,23 @@ std::map<std::int64_t, RecordEntry> ReadRecord(const Text& undoFolder, bool& fou
          rest.remove_prefix(end + 1)) {
         const std::vector<std::string_view> f = Fields(rest.substr(0, end));
         const auto number = static_cast<std::int64_t>(Number(f.size() > 1 ? f[1] : ""));
-        if (f[0] == "P" && f.size() == 5) {
+        if (f[0] == "W" && f.size() == 9) {
+            RunLabel& label = read.label;
+            label.when = static_cast<std::int64_t>(Number(f[1]));
+            label.runFolder = Unescape(f[2]);
+            label.pattern = Unescape(f[3]);
+            label.find = Unescape(f[4]);
+            label.replacement = Unescape(f[5]);
+            label.pairs = static_cast<std::int64_t>(Number(f[6]));
+            label.names = f[7] == "n";
+            label.convertTo = Unescape(f[8]);
+        } else if (f[0] == "P" && (f.size() == 5 || f.size() == 6)) {
             RecordEntry& entry = entries[number];
             entry.size = Number(f[2]);
             entry.checksum = Number(f[3], 16);
             entry.path = Unescape(f[4]);
+            entry.backupPath = f.size() == 6 ? Unescape(f[5])
+                                             : TextJoin({recordFolder, BackupName(number)});
         } else if (f[0] == "R" && f.size() == 6) {
             RecordEntry& entry = entries[number];
             entry.rename = true;
@@ -123,31 +151,49 @@ std::map<std::int64_t, RecordEntry> ReadRecord(const Text& undoFolder, bool& fou
             entry.nowInPlace.valid = true;
         }
     }
-    return entries;
+    return read;
 }
 
-bool HasBackups(const Text& runFolder) {
-    bool found = false;
-    for (const auto& numbered : ReadRecord(UndoFolderOf(runFolder), found)) {
-        if ((numbered.second.rename || numbered.second.relink) && numbered.second.done) return true;
-        if (PathExists(TextJoin({UndoFolderOf(runFolder), BackupName(numbered.first)}))) {
-            return true;
-        }
+bool HoldsUndo(const Text& recordFolder) {
+    for (const auto& numbered : ReadRunRecord(recordFolder).entries) {
+        const RecordEntry& entry = numbered.second;
+        if (entry.undone) continue;
+        if ((entry.rename || entry.relink) && entry.done) return true;
+        if (!entry.rename && !entry.relink && PathExists(entry.backupPath)) return true;
     }
     return false;
 }
 
-void DiscardBackups(const Text& runFolder) {
-    const Text undoFolder = UndoFolderOf(runFolder);
+void DropRecord(const Text& recordFolder) {
+    // The old versions wherever they are kept, then what is left of their folders: only what
+    // a run put there (a folder of that name holding anything else keeps it).
+    std::set<Text> folders;
+    for (const auto& numbered : ReadRunRecord(recordFolder).entries) {
+        const RecordEntry& entry = numbered.second;
+        if (entry.rename || entry.relink || entry.backupPath.empty()) continue;
+        RemoveFile(entry.backupPath);
+        folders.insert(entry.backupPath.substr(0, FolderPartLength(entry.backupPath)));
+    }
     SearchState search;
     std::vector<Text> names;
-    for (Text name = FindEntry(TextJoin({undoFolder, "*"}), 0, search); !name.empty();
+    for (Text name = FindEntry(TextJoin({recordFolder, "*"}), 0, search); !name.empty();
          name = FindEntry(Text(), 0, search)) {
         names.push_back(name);
     }
-    // Only what a run puts there: a folder of that name holding anything else keeps it.
     for (const Text& name : names) {
-        if (IsOwnName(name)) RemoveFile(TextJoin({undoFolder, name}));
+        if (IsOwnName(name)) RemoveFile(TextJoin({recordFolder, name}));
     }
-    RemoveEmptyFolder(undoFolder.substr(0, undoFolder.size() - 1));
+    folders.insert(recordFolder);
+    for (const Text& folder : folders) {
+        if (folder.size() < 2) continue;
+        const Text path = folder.substr(0, folder.size() - 1);
+        RemoveEmptyFolder(path);
+        // A run's own undo folder goes too once nothing is left in it.
+        const Text above = path.substr(0, FolderPartLength(path));
+        const std::size_t nameLength = std::strlen(kUndoFolderName);
+        if (above.size() > nameLength + 1 &&
+            above.compare(above.size() - 1 - nameLength, nameLength, kUndoFolderName) == 0) {
+            RemoveEmptyFolder(above.substr(0, above.size() - 1));
+        }
+    }
 }

@@ -12,14 +12,17 @@
 // The folder of a run's undo, in its start folder; no walk enters a folder of this name.
 inline constexpr char kUndoFolderName[] = ".brennic-undo";
 inline constexpr char kRecordName[] = "record";
-inline constexpr char kRecordHeader[] = "brennic undo record 1\n";
+// Version 2 names where each old version is kept and opens with what the run was (W).
+inline constexpr char kRecordHeader[] = "brennic undo record 2\n";
+inline constexpr char kFirstRecordHeader[] = "brennic undo record 1\n";
 
 Text UndoFolderOf(const Text& runFolder);
-// Whether runFolder holds a record with at least one backup.
-bool HasBackups(const Text& runFolder);
-// Drops the backups and the record of the run kept under runFolder, if any, and the undo
-// folder with them when nothing else is in it.
-void DiscardBackups(const Text& runFolder);
+// Whether the record in recordFolder has anything left to undo: an old version still kept,
+// a rename or a link's new text not undone yet.
+bool HoldsUndo(const Text& recordFolder);
+// Drops the old versions the record in recordFolder keeps (wherever they are), the record,
+// and each of their folders that nothing else is left in.
+void DropRecord(const Text& recordFolder);
 Text BackupName(std::int64_t number);
 // Names may hold tabs and line breaks (on Linux): one line per entry needs them escaped.
 Text Escape(const Text& path);
@@ -49,7 +52,29 @@ struct RecordEntry {
     // A symbolic link given a new text: path is the link's, oldText and newText its texts.
     bool relink = false;
     Text oldText, newText;
+    // Where the old version of a swap is kept (a record of version 1 keeps it beside itself).
+    Text backupPath;
 };
+
+// What a run was, as its record tells it: the first line after the header.
+struct RunLabel {
+    std::int64_t when = 0;  // seconds since 1970
+    Text runFolder;         // ending in the separator
+    Text pattern;           // the file pattern as given
+    Text find, replacement;  // the first pair
+    std::int64_t pairs = 0;  // how many pairs
+    bool names = false;      // names were replaced too
+    Text convertTo;          // the encoding the files were converted to, or empty
+};
+Text LabelLine(const RunLabel& label);
+
+// A record read back: its label (found: a record is there) and every entry, by number.
+struct RunRecord {
+    bool found = false;
+    RunLabel label;
+    std::map<std::int64_t, RecordEntry> entries;
+};
+RunRecord ReadRunRecord(const Text& recordFolder);
 
 // Every entry of the record in undoFolder, by number; found: a record is there.
 std::map<std::int64_t, RecordEntry> ReadRecord(const Text& undoFolder, bool& found);

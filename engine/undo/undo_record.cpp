@@ -1,9 +1,11 @@
 // The record of a run that keeps backups, and the checksum of what it left.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "record_format.h"
 #include "undo_record.h"
+#include "user_store.h"
 
 namespace {
 
@@ -60,47 +62,115 @@ bool AddSourceBytes(SourceFile& source, std::uint64_t length, ContentChecksum& s
     return true;
 }
 
-UndoRecord::UndoRecord(const Text& runFolder)
-    : runFolder_(runFolder), folder_(UndoFolderOf(runFolder)) {}
+UndoRecord::UndoRecord(const RunLabel& label, DropReport dropped)
+    : label_(label), dropped_(std::move(dropped)) {}
 
 Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uint64_t newSize,
                                std::uint64_t checksum) {
     if (givenUp_) return Text();
-    // Old versions keep their room on the volume: keep them only while the room left after
-    // this one stays above a sixteenth of the volume (at most 256 MiB). Past that, the run
-    // goes on without them and frees each old version at its swap, as without undo.
-    std::uint64_t freeBytes = 0, totalBytes = 0;
-    if (VolumeSpace(path.substr(0, FolderPartLength(path)), freeBytes, totalBytes)) {
-        const std::uint64_t reserve = totalBytes / 16 < (256u << 20) ? totalBytes / 16 : 256u << 20;
-        if (freeBytes < oldSize + reserve) givenUp_ = true;
+    if (!OpenRecord()) {
+        givenUp_ = true;
+        return Text();
     }
-    if (!givenUp_ && !OpenRecord()) givenUp_ = true;
-    if (givenUp_) return Text();
+    // Old versions keep their room on the volume: keep them only while the room left after
+    // this one stays above a sixteenth of the volume (at most 256 MiB), dropping the oldest
+    // entries that keep versions there first. Past that, the run goes on without them and
+    // frees each old version at its swap, as without undo.
+    const Text absolute = AbsolutePath(path);
+    const Text fileFolder = absolute.substr(0, FolderPartLength(absolute));
+    for (;;) {
+        std::uint64_t freeBytes = 0, totalBytes = 0;
+        if (!VolumeSpace(fileFolder, freeBytes, totalBytes)) break;
+        const std::uint64_t reserve = totalBytes / 16 < (256u << 20) ? totalBytes / 16 : 256u << 20;
+        if (freeBytes >= oldSize + reserve) break;
+        if (!DropOldestOnVolumeOf(fileFolder, folder_, dropped_)) {
+            givenUp_ = true;
+            return Text();
+        }
+    }
+    const Text backupFolder = BackupFolderFor(fileFolder);
+    if (backupFolder.empty()) return Text();
     ClearFileFailure();
     ++next_;
-    const Text line =
-        TextJoin({"P\t", IntToText(next_), "\t", IntToText(static_cast<std::int64_t>(newSize)),
-                  "\t", Hex(checksum), "\t", Escape(path), "\n"});
+    const Text backupPath = TextJoin({backupFolder, BackupName(next_)});
+    const Text line = TextJoin({"P\t", IntToText(next_), "\t",
+                                IntToText(static_cast<std::int64_t>(newSize)), "\t", Hex(checksum),
+                                "\t", Escape(absolute), "\t", Escape(backupPath), "\n"});
     if (!Append(*record_, line)) {
         givenUp_ = true;
         failure_ = LastFileFailure();
         return Text();
     }
-    return TextJoin({folder_, BackupName(next_)});
+    return backupPath;
+}
+
+Text UndoRecord::BackupFolderFor(const Text& fileFolder) {
+    const auto known = backupFolders_.find(fileFolder);
+    if (known != backupFolders_.end()) return known->second;
+    // The entry's own folder where it is on the file's volume, else a folder of the user's at
+    // the top of that volume, else the run's own undo folder: whichever first takes a second
+    // name in the file's folder ("same volume" as the system sees it, mount points included).
+    std::vector<Text> places = {folder_};
+    if (!entryName_.empty()) {
+        const Text top = VolumeTopOf(fileFolder);
+        if (!top.empty()) {
+            places.push_back(TextJoin({top, kVolumeStorePrefix, UserKey(), kPathSeparator}));
+        }
+        places.push_back(UndoFolderOf(label_.runFolder));
+    }
+    Text found;
+    for (std::size_t i = 0; i < places.size() && found.empty(); ++i) {
+        Text place = places[i];
+        if (i > 0) {
+            const bool made = i == 1 ? MakePrivateFolder(place.substr(0, place.size() - 1))
+                                     : MakeHiddenFolder(place.substr(0, place.size() - 1));
+            if (!made) continue;
+            place = TextJoin({place, entryName_, kPathSeparator});
+            if (!MakeHiddenFolder(place.substr(0, place.size() - 1))) continue;
+        }
+        if (CanLinkAcross(place, fileFolder)) {
+            found = place;
+        } else if (i > 0) {
+            RemoveEmptyFolder(place.substr(0, place.size() - 1));
+        }
+    }
+    if (found.empty()) failure_ = LastFileFailure();
+    backupFolders_[fileFolder] = found;
+    return found;
 }
 
 bool UndoRecord::OpenRecord() {
     if (record_) return true;
     if (recordFailed_) return false;
-    // Only the last run is kept: the one before it goes as this one has its first change to
-    // record, so a run that changes nothing leaves the undo of the run before as it was.
-    DiscardBackups(runFolder_);
     ClearFileFailure();
+    // An entry of the history: the rules make room for it first, and it takes the next
+    // number by creating its folder (another program taking the same number at once makes
+    // this one try the next). Where the history cannot be written, the run's own undo folder
+    // keeps its record, in place of the one it had there.
+    const Text history = HistoryFolder();
+    if (MakeHistoryFolder(history)) {
+        TrimHistory(history, dropped_);
+        std::int64_t number = 1;
+        for (const HistoryEntry& entry : ListHistory()) number = std::max(number, entry.number + 1);
+        for (int tries = 0; tries < 100 && folder_.empty(); ++tries, ++number) {
+            const Text folder = TextJoin({history, IntToText(number)});
+            if (MakeNewFolder(folder)) {
+                folder_ = TextJoin({folder, kPathSeparator});
+                entryName_ = IntToText(number);
+                number_ = number;
+            } else if (!PathExists(folder)) {
+                break;
+            }
+        }
+    }
+    if (folder_.empty()) {
+        const Text own = UndoFolderOf(label_.runFolder);
+        DropRecord(own);
+        if (MakeHiddenFolder(own.substr(0, own.size() - 1))) folder_ = own;
+    }
     const Text recordPath = TextJoin({folder_, kRecordName});
-    record_ = MakeHiddenFolder(folder_.substr(0, folder_.size() - 1)) && !PathExists(recordPath)
-                  ? OpenAppendFile(recordPath)
-                  : nullptr;
-    if (!record_ || !Append(*record_, kRecordHeader)) {
+    record_ = !folder_.empty() && !PathExists(recordPath) ? OpenAppendFile(recordPath) : nullptr;
+    if (!record_ || !Append(*record_, TextJoin({kRecordHeader, LabelLine(label_)}))) {
         failure_ = LastFileFailure();
         record_.reset();
         recordFailed_ = true;
@@ -115,14 +185,15 @@ bool UndoRecord::PrepareRename(const Text& oldPath, const Text& newPath, const F
     return Append(*record_, TextJoin({"R\t", IntToText(next_), "\t",
                                       IntToText(static_cast<std::int64_t>(item.volume)), "\t",
                                       IntToText(static_cast<std::int64_t>(item.index)), "\t",
-                                      Escape(oldPath), "\t", Escape(newPath), "\n"}));
+                                      Escape(AbsolutePath(oldPath)), "\t",
+                                      Escape(AbsolutePath(newPath)), "\n"}));
 }
 
 bool UndoRecord::PrepareRelink(const Text& path, const Text& oldText, const Text& newText) {
     if (!OpenRecord()) return false;
     ++next_;
     ClearFileFailure();
-    if (Append(*record_, TextJoin({"K\t", IntToText(next_), "\t", Escape(path), "\t",
+    if (Append(*record_, TextJoin({"K\t", IntToText(next_), "\t", Escape(AbsolutePath(path)), "\t",
                                    Escape(oldText), "\t", Escape(newText), "\n"}))) {
         return true;
     }

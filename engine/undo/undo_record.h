@@ -4,17 +4,19 @@
 // file each backup belongs to and what the run left there. Undo puts back each file whose
 // content is still what the run left, and leaves (and names) every other.
 //
-// The undo folder, ".brennic-undo" in the run's start folder, is created at the first backup
-// only; no walk ever enters a folder of that name. The record is written before each swap
+// The record is an entry of the history (history.h), begun at the run's first change; no walk
+// ever enters a folder where old versions are kept. The record is written before each swap
 // and completed after it, line by line, so a killed run can be undone too.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
 #include "platform.h"
+#include "history.h"
 #include "record_format.h"
 
 // A 64-bit checksum of a file's content, fed in pieces of any size.
@@ -35,20 +37,22 @@ class ContentChecksum {
 // be read.
 bool AddSourceBytes(SourceFile& source, std::uint64_t length, ContentChecksum& sum);
 
-// The record of one run that keeps backups.
+// The record of one run that keeps backups: an entry of the history (history.h), begun at
+// the run's first change.
 class UndoRecord {
   public:
-    // runFolder: the run's start folder, ending in the separator (or empty for the current
-    // folder).
-    explicit UndoRecord(const Text& runFolder);
+    // label: what the run is (its run folder ending in the separator); dropped: told of each
+    // entry of the history the rules drop on the way.
+    UndoRecord(const RunLabel& label, DropReport dropped);
     UndoRecord(const UndoRecord&) = delete;
     UndoRecord& operator=(const UndoRecord&) = delete;
 
     // Right before the swap of the file at path, whose old content has oldSize bytes and
     // whose new content has newSize bytes with checksum: records the swap to come and answers
     // where the original is to be kept. Empty when no backup is kept for it: the volume has
-    // too little room left for old versions (then no more are kept for the rest of the run),
-    // or the folder or record cannot be written.
+    // too little room left for old versions even after the oldest entries kept there are
+    // dropped (then no more are kept for the rest of the run), no place on the file's volume
+    // can be written, or the record cannot.
     Text PrepareBackup(const Text& path, std::uint64_t oldSize, std::uint64_t newSize,
                        std::uint64_t checksum);
     // After that swap: the file now in place, or nothing kept when the backup was not made.
@@ -65,18 +69,28 @@ class UndoRecord {
     bool PrepareRelink(const Text& path, const Text& oldText, const Text& newText);
 
     bool KeptAny() const { return kept_ > 0; }
-    // Whether this run began a record of its own (the record of the run before it is dropped
-    // then, and only then: a run that changes nothing keeps the undo of the run before).
+    // Whether this run began an entry of its own (a run that changes nothing adds none).
     bool Started() const { return record_ != nullptr; }
+    // The folder of the run's entry (its record), once begun.
+    const Text& folder() const { return folder_; }
+    // Its number in the history; 0 before it begins or where it is kept in the run's folder.
+    std::int64_t number() const { return number_; }
     // Why the record could not be written, in the system's words (step None: it could, or
     // the volume had no room left for old versions).
     const FileFailure& failure() const { return failure_; }
 
   private:
     bool OpenRecord();
-    const Text runFolder_;
-    const Text folder_;  // the undo folder, ending in the separator
+    // The folder on the volume of fileFolder where the old version of a file of it can be
+    // given a second name; empty when there is none.
+    Text BackupFolderFor(const Text& fileFolder);
+    RunLabel label_;
+    DropReport dropped_;
+    Text folder_;     // the entry's folder, ending in the separator
+    Text entryName_;  // its name in the history folder ("7"), for the folders on other volumes
+    std::int64_t number_ = 0;
     AppendHandle record_;
+    std::map<Text, Text> backupFolders_;  // by the folder of a file: where its original goes
     std::int64_t next_ = 0;
     std::int64_t kept_ = 0;
     bool givenUp_ = false;

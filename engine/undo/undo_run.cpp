@@ -1,7 +1,9 @@
-// The undo of the last run: names, links and contents put back, the record read as it was
-// left (also by a run or an undo that was killed).
+// The undo of a run of the history: names, links and contents put back, the record read as it
+// was left (also by a run or an undo that was killed).
 #include "undo_run.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -20,12 +22,37 @@ bool HoldsContent(SourceFile& source, std::uint64_t size, std::uint64_t checksum
 }  // namespace
 
 UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
+    HistoryEntry entry;
+    if (!FindHistoryEntry(0, runFolder, entry)) return UndoOutcome();
+    return UndoEntry(entry, reportLeft);
+}
+
+UndoOutcome UndoEntry(const HistoryEntry& historyEntry, const UndoReport& reportLeft) {
     UndoOutcome outcome;
-    const Text undoFolder = UndoFolderOf(runFolder);
+    const Text& undoFolder = historyEntry.folder;
+    // The files a later run rewrote again (and kept): each is named with the newest of them.
+    std::map<Text, std::int64_t> rewrittenLater;
+    if (historyEntry.number > 0) {
+        for (const HistoryEntry& later : ListHistory()) {
+            if (later.number <= historyEntry.number) continue;
+            for (const auto& numbered : ReadRunRecord(later.folder).entries) {
+                const RecordEntry& item = numbered.second;
+                if (item.rename || item.relink || !item.done || item.undone) continue;
+                std::int64_t& newest = rewrittenLater[item.path];
+                newest = std::max(newest, later.number);
+            }
+        }
+    }
     const auto leave = [&](const Text& path, const char* why,
                            const FileFailure& failure = FileFailure()) {
         ++outcome.left;
-        if (reportLeft) reportLeft(path, why, failure);
+        Text reason = why;
+        const auto later = rewrittenLater.find(path);
+        if (reason == "changed since the run" && later != rewrittenLater.end()) {
+            reason = TextJoin({"changed again by a later run (#", IntToText(later->second), ")"});
+            ++outcome.leftForLaterRun;
+        }
+        if (reportLeft) reportLeft(path, reason, failure);
     };
     const std::map<std::int64_t, RecordEntry> entries = ReadRecord(undoFolder, outcome.found);
     // Each item is noted in the record before it is put back (with the old version's identity)
@@ -70,7 +97,7 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
     }
     for (const auto& [number, entry] : entries) {
         if (entry.rename || entry.relink || entry.undone) continue;
-        const Text backupPath = TextJoin({undoFolder, BackupName(number)});
+        const Text& backupPath = entry.backupPath;
         FileProblem problem;
         SourceHandle backup = OpenSource(backupPath, problem);
         if (!backup) {
@@ -133,7 +160,8 @@ UndoOutcome UndoLastRun(const Text& runFolder, const UndoReport& reportLeft) {
     }
     progress.reset();
     // Without a record there is nothing to put back: a run killed before it wrote one had
-    // made no backup yet, and only its empty folder is cleared away.
-    DiscardBackups(runFolder);
+    // made no backup yet, and only its empty folder is cleared away. An entry with files a
+    // later run rewrote again stays, to be undone once that run is.
+    if (outcome.leftForLaterRun == 0) DropRecord(undoFolder);
     return outcome;
 }

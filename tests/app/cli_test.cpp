@@ -242,8 +242,10 @@ class Undo : public ::testing::Test {
 TEST_F(Undo, PutsBackEveryFileWithItsModeAndLeavesNothingBehind) {
     ASSERT_EQ(RunWithBackup().status, 0) << errors;
     EXPECT_EQ(tree.Read("s/b.txt"), "new new b");
-    EXPECT_TRUE(UndoFolderExists());
-    EXPECT_NE(errors.find(".brennic-undo"), std::string::npos) << "says where: " << errors;
+    EXPECT_FALSE(UndoFolderExists()) << "the old versions are kept in the history, not the tree";
+    EXPECT_EQ(tree.EntryCount(""), 2);
+    EXPECT_NE(errors.find("of the history; brennic-cli --undo "), std::string::npos)
+        << "says how to undo it: " << errors;
 
     const Outcome undone = UndoRun();
     EXPECT_EQ(undone.status, 0) << errors;
@@ -283,15 +285,21 @@ TEST_F(Undo, AFileChangedSinceTheRunIsLeftAndNamed) {
     EXPECT_FALSE(UndoFolderExists());
 }
 
-TEST_F(Undo, ALaterRunNeverWalksTheBackupsAndOnlyTheLastRunIsKept) {
+TEST_F(Undo, EachRunIsUndoneInItsTurnNewestFirst) {
     ASSERT_EQ(RunWithBackup("*.*").status, 0) << errors;
     tree.File("a.txt", "old again");
     const Outcome second = RunWithBackup("*.*");
-    EXPECT_EQ(LastLine(second.out), Printed(BuildSummaryText(1, 1, 1)))
-        << "the old versions in the undo folder are no files of the tree";
+    EXPECT_EQ(LastLine(second.out), Printed(BuildSummaryText(1, 1, 1)));
     EXPECT_EQ(UndoRun().status, 0) << errors;
     EXPECT_EQ(tree.Read("a.txt"), "old again");
-    EXPECT_EQ(tree.Read("s/b.txt"), "new new b") << "the first run is not undone";
+    EXPECT_EQ(tree.Read("s/b.txt"), "new new b") << "the first run is not undone yet";
+    EXPECT_EQ(UndoRun().status, 3) << errors;
+    EXPECT_EQ(tree.Read("s/b.txt"), "old old b") << "then the first";
+    EXPECT_EQ(tree.Read("a.txt"), "old again") << "the user's own content stays";
+    EXPECT_NE(errors.find(Printed(tree.Path("a.txt")) + ": left as it is: changed since the run"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(UndoRun().status, 2) << "nothing left to undo";
 }
 
 TEST_F(Undo, ARunThatChangesNothingKeepsTheUndoOfTheRunBefore) {

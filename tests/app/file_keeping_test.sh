@@ -222,12 +222,13 @@ check "named: the rest replaced" [ "$(cat "$named/open/g.txt")" = new ]
 chmod 755 "$named/locked"
 check "named: the locked file untouched" [ "$(cat "$named/locked/f.txt")" = old ]
 
-# ---- The undo record: a run that cannot write it names the system's reason for each file
+# ---- The undo record: a run that can write it neither in the history nor in its own folder
+# names the system's reason for each file
 record="$work/record"
 mkdir -p "$record"
 printf 'old\n' >"$record/f.txt"
 printf 'not a folder\n' >"$record/.brennic-undo"
-run --backup "$record" '*.txt' old new
+BRENNIC_HISTORY="$record/.brennic-undo/history" run --backup "$record" '*.txt' old new
 check "record: replaced all the same" [ "$(cat "$record/f.txt")" = new ]
 check "record: named with the reason" [ "$(cat "$work/last.err")" = "brennic-cli: $record/f.txt: rewritten, but undo will not cover it: the undo record cannot be written: File exists" ]
 

@@ -10,6 +10,7 @@
 
 #include "cli_runner.h"
 #include "fixture.h"
+#include "history.h"
 #include "platform.h"
 
 #if !defined(_WIN32)
@@ -45,16 +46,22 @@ std::map<std::string, std::string> Snapshot(const TempTree& tree) {
     return files;
 }
 
-// The undo record without the identities of the files now in place and of renamed items,
-// which differ from one making of the tree to the next.
+// The record of the tree's newest run without what differs from one making of the tree to
+// the next: the identities of the files now in place and of renamed items, the moment of the
+// run, the entry's own folder.
 std::string RecordWithoutIdentities(const TempTree& tree) {
-    const std::string record = ReadWholeFile(tree.Path(".brennic-undo/record"));
+    HistoryEntry entry;
+    EXPECT_TRUE(FindHistoryEntry(0, tree.Root(), entry));
+    const std::string record =
+        ReplaceAllText(ReadWholeFile(entry.folder + "record"),
+                       ReplaceAllText(entry.folder, "\\", "\\\\"), "ENTRY/");
     std::string kept;
     std::size_t start = 0;
     while (start < record.size()) {
         std::size_t end = record.find('\n', start);
         end = end == std::string::npos ? record.size() : end + 1;
         std::string line = record.substr(start, end - start);
+        if (line.rfind("W\t", 0) == 0) line = line.substr(line.find('\t', 2));
         if (line.rfind("D\t", 0) == 0 || line.rfind("R\t", 0) == 0) {
             // D<TAB>n<TAB>volume<TAB>index...; R<TAB>n<TAB>volume<TAB>index<TAB>paths
             const std::size_t second = line.find('\t', 2);
@@ -138,6 +145,9 @@ Seen RunWith(const std::string& jobs, const std::string& arguments) {
     // The same path for both runs, so that their outputs can be compared byte for byte.
     seen.out = ReplaceAllText(seen.out, tree.Root(), "ROOT/");
     seen.errors = ReplaceAllText(seen.errors, tree.Root(), "ROOT/");
+    // Each run is an entry of its own in the history: "#7", "--undo 7".
+    const std::size_t number = seen.errors.find("this run is #");
+    if (number != std::string::npos) seen.errors.erase(number);
     // The record writes each backslash twice.
     seen.record = ReplaceAllText(seen.record, ReplaceAllText(tree.Root(), "\\", "\\\\"), "ROOT/");
     return seen;

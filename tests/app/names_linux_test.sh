@@ -80,7 +80,7 @@ check "follow: it reads the file" [ "$(cat "$tree/links/relative.lnk")" = new ]
 check "follow: a link to the folder follows" [ "$(readlink "$tree/dir-link")" = new-dir ]
 check "follow: the absolute link named" \
   grep -q "^brennic-cli: $tree/links/absolute.lnk: a link to an item this run renamed: it leads to nothing now (its text: $tree/old-dir/old-file.txt)$" "$work/last.err"
-check "follow: no other line" [ "$(grep -vc '^renamed \|: a link to an item this run renamed: \|old versions are kept' "$work/last.err")" = 0 ]
+check "follow: no other line" [ "$(grep -vc '^renamed \|: a link to an item this run renamed: \|of the history; brennic-cli --undo' "$work/last.err")" = 0 ]
 run --undo "$tree"
 check "follow: undo exit status 0" [ $? = 0 ]
 check "follow: undo gives the old text back" [ "$(readlink "$tree/links/relative.lnk")" = ../old-dir/old-file.txt ]
@@ -115,9 +115,10 @@ while read -r name user reason; do
     echo "skipped: $name (this machine cannot make it)"
     continue
   fi
-  # A find text that is in the name only: the rename is all the run tries.
-  if [ "$user" = - ]; then run --names "$folder" '*.txt' old.txt new.txt; else
-    run as "$user" --names "$folder" '*.txt' old.txt new.txt; fi
+  # A find text that is in the name only: the rename is all the run tries. Without the
+  # history (nobody may not write root's, nor the folder): what the system says of the rename.
+  if [ "$user" = - ]; then run --no-backup --names "$folder" '*.txt' old.txt new.txt; else
+    run as "$user" --no-backup --names "$folder" '*.txt' old.txt new.txt; fi
   status=$?
   check "$name: exit status 3" [ "$status" = 3 ]
   check "$name: named" [ "$(grep -v '^renamed ' "$work/last.err")" = \

@@ -83,9 +83,9 @@ TEST(Names, RenamedDeepestFirstRefusedOneByOneAndAllPutBackByUndo) {
     EXPECT_TRUE(tree.Exists(u8"😀新公司.txt"));
     EXPECT_EQ(tree.Read(u8".git/旧公司.txt"), u8"旧公司");  // a folder the rules leave
     EXPECT_EQ(tree.Read(u8"留/旧公司.txt"), u8"旧公司");
-    EXPECT_EQ(Listed(tree, ""), (std::set<std::string>{u8"新公司", u8"😀新公司.txt", ".brennic-undo",
-                                                       ".git", u8"留", u8"甲.txt", u8"乙.txt",
-                                                       u8"冲突旧公司.txt", u8"冲突新公司.txt"}));
+    EXPECT_EQ(Listed(tree, ""),
+              (std::set<std::string>{u8"新公司", u8"😀新公司.txt", ".git", u8"留", u8"甲.txt",
+                                     u8"乙.txt", u8"冲突旧公司.txt", u8"冲突新公司.txt"}));
     EXPECT_EQ(tree.Read(u8"冲突新公司.txt"), "keep");
     ASSERT_EQ(run.left.size(), 3u);
     EXPECT_EQ(run.left[u8"甲.txt"].left, NameLeft::Shared);
@@ -101,7 +101,7 @@ TEST(Names, RenamedDeepestFirstRefusedOneByOneAndAllPutBackByUndo) {
     std::vector<std::string> leftByUndo;
     const UndoOutcome undone = UndoLastRun(
         tree.Root(),
-        [&](const Text& path, const char*, const FileFailure&) { leftByUndo.push_back(path); });
+        [&](const Text& path, const Text&, const FileFailure&) { leftByUndo.push_back(path); });
     EXPECT_TRUE(leftByUndo.empty());
     EXPECT_EQ(undone.namesRestored, 4);
     EXPECT_EQ(undone.restored, 1);
@@ -121,7 +121,7 @@ TEST(Names, UndoLeavesAnItemMovedSinceTheRunAndNamesIt) {
     std::vector<std::string> reasons;
     const UndoOutcome undone = UndoLastRun(
         tree.Root(),
-        [&](const Text&, const char* why, const FileFailure&) { reasons.push_back(why); });
+        [&](const Text&, const Text& why, const FileFailure&) { reasons.push_back(why); });
     EXPECT_EQ(undone.namesRestored, 0);
     EXPECT_EQ(reasons, std::vector<std::string>{"moved or renamed since the run"});
     EXPECT_TRUE(tree.Exists("moved.txt"));
@@ -132,7 +132,7 @@ TEST(Names, AChangeOfCaseOnly) {
     tree.File("readme.md", "read me");
     NamesRun run;
     run.Start(tree, {{"readme", "README"}});
-    EXPECT_EQ(Listed(tree, ""), (std::set<std::string>{"README.md", ".brennic-undo"}));
+    EXPECT_EQ(Listed(tree, ""), (std::set<std::string>{"README.md"}));
     EXPECT_EQ(tree.Read("README.md"), "read me");
     EXPECT_TRUE(run.left.empty());
     UndoLastRun(tree.Root(), nullptr);
