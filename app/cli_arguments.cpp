@@ -168,7 +168,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 if (!value(number) || number.empty() ||
                     number.find_first_not_of("0123456789") != std::string::npos ||
                     number.size() > 12 || std::stoll(number) <= 0) {
-                    return Usage("--forget takes the number of a run (brennic-cli --history lists them)");
+                    return Usage(
+                        "--forget takes the number of a run (brennic-cli --history lists them)");
                 }
                 arguments.history = CliArguments::HistoryCommand::Forget;
                 arguments.forgetNumber = std::stoll(number);

@@ -44,7 +44,8 @@ Text WithSeparator(Text folder) {
 
 bool IsEntryNumber(const Text& operand, std::int64_t& number) {
     const Text digits = !operand.empty() && operand[0] == '#' ? operand.substr(1) : operand;
-    if (digits.empty() || digits.size() > 12 || digits.find_first_not_of("0123456789") != Text::npos) {
+    if (digits.empty() || digits.size() > 12 ||
+        digits.find_first_not_of("0123456789") != Text::npos) {
         return false;
     }
     number = static_cast<std::int64_t>(Number(digits));
@@ -54,7 +55,7 @@ bool IsEntryNumber(const Text& operand, std::int64_t& number) {
 }  // namespace
 
 Text DroppedText(const HistoryEntry& entry, DropReason why) {
-    const char* reason = why == DropReason::TooMany ? "past 20 runs"
+    const char* reason = why == DropReason::TooMany  ? "past 20 runs"
                          : why == DropReason::TooOld ? "past 30 days"
                          : why == DropReason::Room   ? "to keep room free on its volume"
                                                      : "as asked";
@@ -64,7 +65,7 @@ Text DroppedText(const HistoryEntry& entry, DropReason why) {
 }
 
 int ListHistoryCommand(const Text& folder) {
-    const std::vector<HistoryEntry> entries = ListHistory(folder);
+    const std::vector<HistoryEntry> entries = ListHistory(folder, true);
     Text wanted = folder.empty() ? Text() : AbsolutePath(folder);
     if (!wanted.empty() && wanted.back() != kPathSeparator[0]) wanted += kPathSeparator;
     std::int64_t shown = 0;
@@ -73,17 +74,16 @@ int ListHistoryCommand(const Text& folder) {
         ++shown;
         Text line = TextJoin({EntryName(entry), "  ", LocalTimeText(entry.label.when), "  ",
                               entry.label.runFolder, "  ", Quoted(entry.label.pattern), "  ",
-                              WhatItDid(entry.label), "  ",
-                              Counted(entry.files, "file", "files")});
+                              WhatItDid(entry.label), "  ", Counted(entry.files, "file", "files")});
         if (entry.names > 0) line = TextJoin({line, ", ", Counted(entry.names, "name", "names")});
         line = TextJoin({line, "; undo puts back ", IntToText(entry.filesAsLeft), " of ",
                          IntToText(entry.files)});
         PrintLine(stdout, line);
     }
     if (shown == 0) {
-        PrintLine(stderr, folder.empty() ? Text("brennic-cli: the history is empty")
-                                         : TextJoin({"brennic-cli: no run in the history under ",
-                                                     folder}));
+        PrintLine(stderr, folder.empty()
+                              ? Text("brennic-cli: the history is empty")
+                              : TextJoin({"brennic-cli: no run in the history under ", folder}));
     }
     return kExitFinished;
 }
@@ -97,14 +97,17 @@ int UndoCommand(const Text& operand) {
         if (!byNumber && !operand.empty()) {
             DropRecord(UndoFolderOf(WithSeparator(AbsolutePath(operand))));
         }
-        PrintLine(stderr, byNumber          ? TextJoin({"brennic-cli: no run #", operand.substr(operand[0] == '#' ? 1 : 0), " in the history (brennic-cli --history lists them)"})
-                          : operand.empty() ? Text("brennic-cli: no run to undo: the history is empty")
-                                            : TextJoin({"brennic-cli: no run to undo under ", operand}));
+        PrintLine(
+            stderr,
+            byNumber ? TextJoin({"brennic-cli: no run #", operand.substr(operand[0] == '#' ? 1 : 0),
+                                 " in the history (brennic-cli --history lists them)"})
+            : operand.empty() ? Text("brennic-cli: no run to undo: the history is empty")
+                              : TextJoin({"brennic-cli: no run to undo under ", operand}));
         return kExitUsage;
     }
-    PrintLine(stderr, TextJoin({"brennic-cli: undoing ", EntryName(entry), " (",
-                                LocalTimeText(entry.label.when), ", ", entry.label.runFolder,
-                                ")"}));
+    PrintLine(stderr,
+              TextJoin({"brennic-cli: undoing ", EntryName(entry), " (",
+                        LocalTimeText(entry.label.when), ", ", entry.label.runFolder, ")"}));
     const UndoOutcome outcome =
         UndoEntry(entry, [](const Text& path, const Text& why, const FileFailure& failure) {
             const Text reason = failure.step == FileStep::None ? why : FailureText(failure);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cli_arguments.h"
+#include "cli_history.h"
 #include "cli_interactive.h"
 #include "cli_output.h"
 #include "platform.h"
 #include "problem_text.h"
 #include "replacement_run.h"
-#include "cli_history.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -268,8 +268,7 @@ int main(int argc, char** argv) {
     inputs.switches.onlyChanged = arguments.onlyChanged;
     // Renames and conversions cannot be taken back by hand: kept unless --no-backup says not.
     inputs.switches.keepBackups =
-        arguments.backup ||
-        ((inputs.replaceNames || inputs.convert) && !arguments.noBackup);
+        arguments.backup || ((inputs.replaceNames || inputs.convert) && !arguments.noBackup);
     inputs.switches.runInputFile = arguments.pairsFile;
     // A q takes no further file, also not the next one of the same folder.
     inputs.switches.stopBetweenFiles = arguments.interactive;
@@ -342,8 +341,8 @@ int main(int argc, char** argv) {
     } else if (state.undoRecordBegun) {
         PrintLine(stderr, TextJoin({"brennic-cli: the history could not be written: the old "
                                     "versions are kept in ",
-                                    options.startFolder, kUndoFolderName,
-                                    "; brennic-cli --undo ", inputs.folder, " puts them back"}));
+                                    options.startFolder, kUndoFolderName, "; brennic-cli --undo ",
+                                    inputs.folder, " puts them back"}));
     }
     if (outcome == RunOutcome::StoppedAtStart) {
         std::fputs("stopped before the first folder: nothing was changed\n", stderr);

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <string>
 
+#include "history_window.h"
 #include "platform.h"
 #include "problem_words.h"
 #include "results_window.h"
+#include "undo_command.h"
 #include "window_run.h"
 
 const wchar_t kMainWindowClass[] = L"BrennicMainWindow";
@@ -27,6 +29,8 @@ bool matchByEncodingChoice = false;  // the user's own tick, kept while a patter
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
+            // Another folder in the box: 撤  销 undoes the newest run there, if any.
+            if (LOWORD(wParam) == kTbp && HIWORD(wParam) == EN_KILLFOCUS) ShowUndoButtonState();
             if (HIWORD(wParam) == BN_CLICKED) {
                 switch (LOWORD(wParam)) {
                     case kTb1:
@@ -46,6 +50,9 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                         return 0;
                     case kUndo:
                         OnUndoClicked();
+                        return 0;
+                    case kHistory:
+                        OnHistoryClicked();
                         return 0;
                     case kPreview:
                         OnPreviewClicked();
@@ -88,8 +95,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             tickerPeriod = 0;
             windowAlive = false;
             SetControlsWindow(nullptr);
-            // A run under way drops them itself when it returns.
-            if (!IsRunUnderway()) DropLastRunBackups();
+            NoteWindowClosed();
             PostQuitMessage(0);
             return 0;
         default:
@@ -147,6 +153,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
 }
 
 void ShowMainWindow(HWND window, int showCommand) {
+    ShowUndoButtonState();  // a run of the folder from an earlier window can be undone
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     SetForegroundWindow(window);
@@ -200,11 +207,8 @@ void OnStartClicked() {
         StartReplacement(inputs, run.state, run.display(), &run);
         beganUndoRecord = run.state.undoRecordBegun;
     }
+    if (!windowAlive) return;  // closed during the run: the run stays in the history
     NoteRunEnded(RunStartFolder(inputs), beganUndoRecord);
-    if (!windowAlive) {
-        DropLastRunBackups();  // closed during the run
-        return;
-    }
     // Three zeros must not read as "nothing to replace" when there was no folder to look in.
     if (!IsFolder(RunStartFolder(inputs))) SayNoSuchFolder(inputs);
 }
@@ -222,10 +226,16 @@ void OnPreviewClicked() {
     host.owner = mainWindow;
     host.display = MainWindowDisplay;
     host.afterRun = [](const Text& runFolder, bool beganUndoRecord) {
-        NoteRunEnded(runFolder, beganUndoRecord);
-        if (!windowAlive) DropLastRunBackups();  // the main window closed during the run
+        if (windowAlive) NoteRunEnded(runFolder, beganUndoRecord);
     };
     OpenResultsWindow(inputs, std::move(host));
+}
+
+void OnHistoryClicked() {
+    StopPreview();
+    if (IsRunUnderway()) return;
+    OpenHistoryWindow(mainWindow);
+    if (HWND button = ControlHandle(kHistory)) SetFocus(button);
 }
 
 void OnPatternOptionClicked() {

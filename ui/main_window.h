@@ -36,14 +36,8 @@ void OnPatternOptionClicked();
 void OnSwapClicked();
 void OnExitClicked();
 
-// Undo (undo_command.cpp). Every run from the window keeps the old versions of the files it
-// rewrites; they are dropped when the next run starts and when the window closes.
-void OnUndoClicked();
-// Before a run: drops the backups of the run before. After it: where this one kept its own.
-void DropLastRunBackups();
-// After a run in runFolder: 撤  销 undoes it where it began an undo record (it changed
-// anything), else the run before.
-void NoteRunEnded(const Text& runFolder, bool beganUndoRecord);
+// "历史记录…": the history list (history_window.h).
+void OnHistoryClicked();
 
 // The created event, run once before the window is first shown (folder intake).
 void OnMainWindowCreated();

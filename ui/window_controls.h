@@ -30,7 +30,8 @@ enum ControlId : int {
     // Text mode: the two texts are matched as each file spells text. Not one of the nineteen
     // controls of the layout, and no tab stop, so that their tab cycle stays as it is.
     kMatchByEncoding,
-    // Undo of the last run: enabled only while it can be undone. Outside the tab cycle too.
+    // Undo of the newest run of the history in the window's folder: enabled only while there
+    // is one. Outside the tab cycle too.
     kUndo,
     // The pattern options, outside the tab cycle as well. While any is ticked, kMatchByEncoding
     // shows ticked and greyed: matching is then by characters.
@@ -51,6 +52,9 @@ enum ControlId : int {
     // GBK, UTF-16 LE. Outside the Tab cycle too.
     kSaveEncodingLabel,
     kSaveEncoding,
+    // The history of runs (history_window.h), in the column of 预览 above it; outside the Tab
+    // cycle too.
+    kHistory,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 

@@ -45,7 +45,8 @@ const ControlSpec kControls[] = {
     // In the free space under "要替换的字符：", beside the text it applies to.
     {kMatchByEncoding, L"BUTTON", L"按编码匹配", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
      false},
-    // Left of the start button, in the row of the commands; disabled until a run kept backups.
+    // Left of the start button, in the row of the commands; disabled while the history holds no
+    // run of the window's folder.
     {kUndo, L"BUTTON", L"撤  销", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
     // The pattern options in the free space of the left column: under "按编码匹配", and under
     // "被替换为：".
@@ -66,6 +67,8 @@ const ControlSpec kControls[] = {
     {kSaveEncodingLabel, L"STATIC", L"保存编码：", 364, 93, 94, 20, kLabel, 0, false},
     {kSaveEncoding, L"COMBOBOX", L"", 364, 115, 94, kComboDroppedHeight,
      CBS_DROPDOWNLIST | WS_VSCROLL, 0, false},
+    // Above 预览, under the options: every run kept, any of them undone.
+    {kHistory, L"BUTTON", L"历史记录…", 364, 251, 83, 24, kButton, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};

@@ -2,11 +2,16 @@
 #include "window_run.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform.h"
+#include "user_store.h"
 
 namespace {
 WindowRun* runInHand = nullptr;
+// Told on a worker's thread, read on the window's.
+std::mutex dropNotesLock;
+std::vector<std::wstring> dropNotes;
 }  // namespace
 
 WindowRun::WindowRun(const RunInputs& inputs, RunDisplay windowDisplay)
@@ -54,4 +59,19 @@ WindowRun* RunInHand() {
 
 bool IsRunUnderway() {
     return runInHand != nullptr;
+}
+
+void WindowRun::HistoryDropped(const HistoryEntry& entry, DropReason why) {
+    const wchar_t* reason = why == DropReason::TooMany  ? L"超过 20 次运行"
+                            : why == DropReason::TooOld ? L"超过 30 天"
+                            : why == DropReason::Room   ? L"为磁盘留出空间"
+                                                        : L"已清除";
+    const std::lock_guard<std::mutex> hold(dropNotesLock);
+    dropNotes.push_back(L"已删除记录 #" + std::to_wstring(entry.number) + L"（" +
+                        WideFromUtf8(LocalTimeText(entry.label.when)) + L"）：" + reason);
+}
+
+std::vector<std::wstring> HistoryDropNotes() {
+    const std::lock_guard<std::mutex> hold(dropNotesLock);
+    return dropNotes;
 }

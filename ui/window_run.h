@@ -5,6 +5,7 @@
 // ignored.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "problem_words.h"
@@ -25,6 +26,7 @@ class WindowRun final : public RunObserver {
 
     void LeftAsItWas(const Text& path, FileProblem problem, const FileFailure& failure) override;
     void NameChanged(const NameChange& change) override;
+    void HistoryDropped(const HistoryEntry& entry, DropReason why) override;
 
     RunState state;
 
@@ -37,3 +39,6 @@ class WindowRun final : public RunObserver {
 // The run the window has in hand, or null.
 WindowRun* RunInHand();
 bool IsRunUnderway();
+// What the history's rules dropped during the window's runs, a line each ("已删除记录 #3
+// （2026-12-14 09:30）：超过 20 次运行"), for the history list.
+std::vector<std::wstring> HistoryDropNotes();

@@ -63,8 +63,8 @@ bool MakePrivateFolder(const Text& path) {
     // One that was there already is taken only if it is a folder of ours that nobody else
     // may enter: at the top of a shared volume another user could have made it first.
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0) {
         NoteFileFailure(FileStep::WriteRecord, EACCES);
         return false;
     }

@@ -1,4 +1,6 @@
 // Windows side of the program's per-user store (the POSIX side is user_store_posix.cpp).
+#include <windows.h>
+// sddl.h needs windows.h before it.
 #include <sddl.h>
 
 #include <atomic>
@@ -22,8 +24,7 @@ struct PrivateDescriptor {
     PrivateDescriptor() {
         const Text user = UserKey();
         if (user.empty()) return;
-        const std::wstring sddl =
-            L"D:P(A;OICI;FA;;;" + WideFromUtf8(user) + L")(A;OICI;FA;;;SY)";
+        const std::wstring sddl = L"D:P(A;OICI;FA;;;" + WideFromUtf8(user) + L")(A;OICI;FA;;;SY)";
         ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                              &descriptor, nullptr);
     }

@@ -40,7 +40,8 @@ struct RunState final : StopQuery {
     // The run began an undo record of its own in its start folder (cleared by the reset): the
     // record of the run before it there is gone. A run that changed nothing begins none.
     bool undoRecordBegun = false;
-    std::int64_t historyNumber = 0;  // the run's entry in the history (0: none, or kept in its folder)
+    std::int64_t historyNumber =
+        0;  // the run's entry in the history (0: none, or kept in its folder)
     // Files the walk took up, treated or not (cleared by the reset); read by a preview's window.
     std::atomic<std::int64_t> filesSeen{0};
     // A run is under way with this state (a second start while it is, from a pump, is ignored).

@@ -80,10 +80,10 @@ void Walk::KeepBackupsIn(const Text& folder) {
     label.names = options_.replaceNames;
     if (options_.convert) label.convertTo = EncodingName(options_.toEncoding, AnsiCodePageNumber());
     RunObserver* observer = observer_;
-    undo_ = std::make_unique<UndoRecord>(label, [observer](const HistoryEntry& entry,
-                                                           DropReason why) {
-        if (observer) observer->HistoryDropped(entry, why);
-    });
+    undo_ =
+        std::make_unique<UndoRecord>(label, [observer](const HistoryEntry& entry, DropReason why) {
+            if (observer) observer->HistoryDropped(entry, why);
+        });
     for (auto& rewriter : rewriters_) rewriter->SetUndoRecord(undo_.get());
 }
 

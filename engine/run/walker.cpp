@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform.h"
 #include "history.h"
+#include "platform.h"
 #include "walk.h"
 
 namespace {
@@ -75,7 +75,7 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         for (const FolderEntry& sub : subfolders) {
             if (TextCompare(TextRight(sub.name, 1), ".") == 0) continue;  // ".", "..", "name."
             if (sub.isLink) continue;
-            if (KeepsOldVersions(sub.name)) continue;  // old versions kept for undo
+            if (KeepsOldVersions(sub.name)) continue;             // old versions kept for undo
             if (stopBetweenFiles && walk.StopRequested()) break;  // not even a pump more
             if (!rules.EntersFolder(sub.name)) {
                 walk.state().rulesLeft.AddFolder(sub.name);

@@ -8,8 +8,8 @@
 namespace {
 
 bool IsNumberName(const Text& name) {
-    return !name.empty() && name.size() < 19 && name.find_first_not_of("0123456789") == Text::npos &&
-           name[0] != '0';
+    return !name.empty() && name.size() < 19 &&
+           name.find_first_not_of("0123456789") == Text::npos && name[0] != '0';
 }
 
 Text WithSeparator(Text folder) {
@@ -18,7 +18,8 @@ Text WithSeparator(Text folder) {
 }
 
 // What the record in folder says, and what of it an undo would still put back.
-HistoryEntry EntryOf(std::int64_t number, const Text& folder, const RunRecord& record) {
+HistoryEntry EntryOf(std::int64_t number, const Text& folder, const RunRecord& record,
+                     bool countAsLeft) {
     HistoryEntry entry;
     entry.number = number;
     entry.folder = folder;
@@ -31,6 +32,7 @@ HistoryEntry EntryOf(std::int64_t number, const Text& folder, const RunRecord& r
             continue;
         }
         ++entry.files;
+        if (!countAsLeft) continue;
         FileProblem problem;
         SourceHandle now = OpenSource(item.path, problem);
         if (now && SourceIdentity(*now) == item.nowInPlace && SourceSize(*now) == item.size &&
@@ -41,7 +43,7 @@ HistoryEntry EntryOf(std::int64_t number, const Text& folder, const RunRecord& r
     return entry;
 }
 
-std::vector<HistoryEntry> EntriesIn(const Text& historyFolder) {
+std::vector<HistoryEntry> EntriesIn(const Text& historyFolder, bool countAsLeft = false) {
     std::vector<HistoryEntry> entries;
     if (historyFolder.empty()) return entries;
     SearchState search;
@@ -56,7 +58,7 @@ std::vector<HistoryEntry> EntriesIn(const Text& historyFolder) {
         // A folder whose record is not written yet is a run beginning right now.
         if (!record.found) continue;
         entries.push_back(
-            EntryOf(static_cast<std::int64_t>(Number(name)), folder, record));
+            EntryOf(static_cast<std::int64_t>(Number(name)), folder, record, countAsLeft));
     }
     return entries;
 }
@@ -85,8 +87,8 @@ Text HistoryFolder() {
 bool MakeHistoryFolder(const Text& folder) {
     if (folder.empty()) return false;
     // The folders above it as far as they are missing (~/.local/state may not be there yet).
-    const Text path = folder.back() == kPathSeparator[0] ? folder.substr(0, folder.size() - 1)
-                                                         : folder;
+    const Text path =
+        folder.back() == kPathSeparator[0] ? folder.substr(0, folder.size() - 1) : folder;
     for (std::size_t at = path.find(kPathSeparator[0], 1); at != Text::npos;
          at = path.find(kPathSeparator[0], at + 1)) {
         const Text above = path.substr(0, at);
@@ -96,13 +98,13 @@ bool MakeHistoryFolder(const Text& folder) {
     return MakePrivateFolder(path);
 }
 
-std::vector<HistoryEntry> ListHistory(const Text& runFolder) {
-    std::vector<HistoryEntry> entries = EntriesIn(HistoryFolder());
+std::vector<HistoryEntry> ListHistory(const Text& runFolder, bool countAsLeft) {
+    std::vector<HistoryEntry> entries = EntriesIn(HistoryFolder(), countAsLeft);
     if (!runFolder.empty()) {
         const Text own = UndoFolderOf(WithSeparator(AbsolutePath(runFolder)));
         const RunRecord record = ReadRunRecord(own);
         if (record.found) {
-            HistoryEntry entry = EntryOf(0, own, record);
+            HistoryEntry entry = EntryOf(0, own, record, countAsLeft);
             // A record an earlier version left says nothing of its run: its folder is known.
             if (entry.label.runFolder.empty()) {
                 entry.label.runFolder = WithSeparator(AbsolutePath(runFolder));
@@ -137,10 +139,10 @@ void TrimHistory(const Text& historyFolder, const DropReport& dropped) {
     const std::int64_t oldest = SecondsNow() - kDaysKept * 24 * 60 * 60;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         DropReason why;
-        if (static_cast<std::int64_t>(i) >= kEntriesKept - 1) {
-            why = DropReason::TooMany;
-        } else if (entries[i].label.when < oldest) {
+        if (entries[i].label.when < oldest) {
             why = DropReason::TooOld;
+        } else if (static_cast<std::int64_t>(i) >= kEntriesKept - 1) {
+            why = DropReason::TooMany;
         } else {
             continue;
         }

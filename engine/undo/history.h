@@ -45,8 +45,9 @@ bool MakeHistoryFolder(const Text& folder);
 
 // Every entry of the history folder, newest first; with a run folder, also the entries kept
 // in that folder's own kUndoFolderName (where the history folder could not be written, or a
-// record an earlier version left there).
-std::vector<HistoryEntry> ListHistory(const Text& runFolder = Text());
+// record an earlier version left there). countAsLeft: each entry's filesAsLeft is counted
+// (each of its files is opened).
+std::vector<HistoryEntry> ListHistory(const Text& runFolder = Text(), bool countAsLeft = false);
 // The entry of that number, from the same places; number 0: the newest whose run folder is
 // runFolder (any run folder when runFolder is empty). False when there is none.
 bool FindHistoryEntry(std::int64_t number, const Text& runFolder, HistoryEntry& entry);

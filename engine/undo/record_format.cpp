@@ -118,8 +118,8 @@ RunRecord ReadRunRecord(const Text& recordFolder) {
             entry.size = Number(f[2]);
             entry.checksum = Number(f[3], 16);
             entry.path = Unescape(f[4]);
-            entry.backupPath = f.size() == 6 ? Unescape(f[5])
-                                             : TextJoin({recordFolder, BackupName(number)});
+            entry.backupPath =
+                f.size() == 6 ? Unescape(f[5]) : TextJoin({recordFolder, BackupName(number)});
         } else if (f[0] == "R" && f.size() == 6) {
             RecordEntry& entry = entries[number];
             entry.rename = true;
@@ -152,16 +152,6 @@ RunRecord ReadRunRecord(const Text& recordFolder) {
         }
     }
     return read;
-}
-
-bool HoldsUndo(const Text& recordFolder) {
-    for (const auto& numbered : ReadRunRecord(recordFolder).entries) {
-        const RecordEntry& entry = numbered.second;
-        if (entry.undone) continue;
-        if ((entry.rename || entry.relink) && entry.done) return true;
-        if (!entry.rename && !entry.relink && PathExists(entry.backupPath)) return true;
-    }
-    return false;
 }
 
 void DropRecord(const Text& recordFolder) {

@@ -9,7 +9,9 @@
 
 #include "platform.h"
 
-// The folder of a run's undo, in its start folder; no walk enters a folder of this name.
+// A hidden folder in a run's start folder: old versions that have no other place on their
+// volume, and the record where the history cannot be written (an earlier version kept every
+// run's there). No walk enters a folder of this name.
 inline constexpr char kUndoFolderName[] = ".brennic-undo";
 inline constexpr char kRecordName[] = "record";
 // Version 2 names where each old version is kept and opens with what the run was (W).
@@ -17,9 +19,6 @@ inline constexpr char kRecordHeader[] = "brennic undo record 2\n";
 inline constexpr char kFirstRecordHeader[] = "brennic undo record 1\n";
 
 Text UndoFolderOf(const Text& runFolder);
-// Whether the record in recordFolder has anything left to undo: an old version still kept,
-// a rename or a link's new text not undone yet.
-bool HoldsUndo(const Text& recordFolder);
 // Drops the old versions the record in recordFolder keeps (wherever they are), the record,
 // and each of their folders that nothing else is left in.
 void DropRecord(const Text& recordFolder);
@@ -58,9 +57,9 @@ struct RecordEntry {
 
 // What a run was, as its record tells it: the first line after the header.
 struct RunLabel {
-    std::int64_t when = 0;  // seconds since 1970
-    Text runFolder;         // ending in the separator
-    Text pattern;           // the file pattern as given
+    std::int64_t when = 0;   // seconds since 1970
+    Text runFolder;          // ending in the separator
+    Text pattern;            // the file pattern as given
     Text find, replacement;  // the first pair
     std::int64_t pairs = 0;  // how many pairs
     bool names = false;      // names were replaced too

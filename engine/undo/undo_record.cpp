@@ -93,9 +93,9 @@ Text UndoRecord::PrepareBackup(const Text& path, std::uint64_t oldSize, std::uin
     ClearFileFailure();
     ++next_;
     const Text backupPath = TextJoin({backupFolder, BackupName(next_)});
-    const Text line = TextJoin({"P\t", IntToText(next_), "\t",
-                                IntToText(static_cast<std::int64_t>(newSize)), "\t", Hex(checksum),
-                                "\t", Escape(absolute), "\t", Escape(backupPath), "\n"});
+    const Text line =
+        TextJoin({"P\t", IntToText(next_), "\t", IntToText(static_cast<std::int64_t>(newSize)),
+                  "\t", Hex(checksum), "\t", Escape(absolute), "\t", Escape(backupPath), "\n"});
     if (!Append(*record_, line)) {
         givenUp_ = true;
         failure_ = LastFileFailure();
@@ -182,11 +182,11 @@ bool UndoRecord::PrepareRename(const Text& oldPath, const Text& newPath, const F
     // A rename keeps no old version: the room left on the volume does not matter here.
     if (!OpenRecord()) return false;
     ++next_;
-    return Append(*record_, TextJoin({"R\t", IntToText(next_), "\t",
-                                      IntToText(static_cast<std::int64_t>(item.volume)), "\t",
-                                      IntToText(static_cast<std::int64_t>(item.index)), "\t",
-                                      Escape(AbsolutePath(oldPath)), "\t",
-                                      Escape(AbsolutePath(newPath)), "\n"}));
+    return Append(
+        *record_,
+        TextJoin({"R\t", IntToText(next_), "\t", IntToText(static_cast<std::int64_t>(item.volume)),
+                  "\t", IntToText(static_cast<std::int64_t>(item.index)), "\t",
+                  Escape(AbsolutePath(oldPath)), "\t", Escape(AbsolutePath(newPath)), "\n"}));
 }
 
 bool UndoRecord::PrepareRelink(const Text& path, const Text& oldText, const Text& newText) {

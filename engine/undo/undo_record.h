@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
 #include "history.h"
+#include "platform.h"
 #include "record_format.h"
 
 // A 64-bit checksum of a file's content, fed in pieces of any size.

@@ -52,9 +52,8 @@ std::map<std::string, std::string> Snapshot(const TempTree& tree) {
 std::string RecordWithoutIdentities(const TempTree& tree) {
     HistoryEntry entry;
     EXPECT_TRUE(FindHistoryEntry(0, tree.Root(), entry));
-    const std::string record =
-        ReplaceAllText(ReadWholeFile(entry.folder + "record"),
-                       ReplaceAllText(entry.folder, "\\", "\\\\"), "ENTRY/");
+    const std::string record = ReplaceAllText(ReadWholeFile(entry.folder + "record"),
+                                              ReplaceAllText(entry.folder, "\\", "\\\\"), "ENTRY/");
     std::string kept;
     std::size_t start = 0;
     while (start < record.size()) {

@@ -74,7 +74,7 @@ TEST_F(Results, RenameRowsAreShownTickedAndOnlyTheTickedAreRenamed) {
     EXPECT_TRUE(IsFolder(tree.Path("Old"))) << "unticked: not renamed";
 
     // 撤  销 gives the name back, then the content.
-    SummaryBoxCloser undone(u8"撤销完毕!");
+    SummaryBoxCloser undone(u8"撤销完毕");
     ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
     SendMessageW(ControlHandle(kUndo), BM_CLICK, 0, 0);
     Pump(200);

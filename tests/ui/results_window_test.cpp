@@ -112,7 +112,7 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
     }
 
     // 撤  销 takes back exactly what was replaced.
-    SummaryBoxCloser undone(u8"撤销完毕!");
+    SummaryBoxCloser undone(u8"撤销完毕");
     ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
     SendMessageW(ControlHandle(kUndo), BM_CLICK, 0, 0);
     Pump(200);

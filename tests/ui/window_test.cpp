@@ -283,10 +283,10 @@ TEST_F(Window, UndoPutsBackWhatTheLastRunRewroteUnlessItChangedSince) {
     EXPECT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
     EXPECT_EQ(tree.Read("a.txt"), "bar bar");
     tree.File("edited.txt", "bar, edited by hand");
-    SummaryBoxCloser boxes(u8"撤销完毕!");
+    SummaryBoxCloser boxes(u8"撤销完毕");
     ClickWithMouse(kUndo);
     const std::vector<std::string> expected = {
-        TextJoin({u8"撤销完毕! 恢复了 2 个文件; 1 个文件在替换后被改动、移走或删除，保持原样:\r\n",
+        TextJoin({u8"撤销完毕！恢复了 2 个文件；1 个文件在替换后被改动、移走或删除，保持原样：\r\n",
                   tree.Path("edited.txt")})};
     EXPECT_EQ(boxes.Texts(), expected);
     EXPECT_EQ(tree.Read("a.txt"), "foo foo");
@@ -296,29 +296,39 @@ TEST_F(Window, UndoPutsBackWhatTheLastRunRewroteUnlessItChangedSince) {
     EXPECT_FALSE(PathExists(tree.Path(".brennic-undo")));
 }
 
-TEST_F(Window, TheNextRunAndTheClosingOfTheWindowDropTheBackups) {
+TEST_F(Window, EveryRunStaysInTheHistoryAcrossTheNextRunAndTheWindowClosing) {
     TempTree first, second;
     first.File("a.txt", "foo");
     second.File("b.txt", "foo");
-    SetUpRun(first);
-    {
+    for (const TempTree* tree : {&first, &second}) {
+        SetUpRun(*tree);
         SummaryBoxCloser boxes;
         Click(kTb1);
         boxes.Texts();
     }
-    ASSERT_TRUE(PathExists(first.Path(".brennic-undo")));
-    SetUpRun(second);
+    EXPECT_EQ(first.EntryCount(""), 1) << "nothing of ours in the tree";
+    EXPECT_EQ(second.EntryCount(""), 1);
+    // Closed (Esc), opened again: 撤  销 undoes the newest run of the folder in the box.
+    SetFocus(ControlHandle(kTbt1));
+    PressKey(VK_ESCAPE);
+    ASSERT_FALSE(IsWindow(window));
+    DropQueuedQuit();
+    window = CreateMainWindow(GetModuleHandleW(nullptr));
+    ASSERT_NE(window, nullptr);
+    ShowMainWindow(window, SW_SHOWNORMAL);
+    EXPECT_FALSE(IsWindowEnabled(ControlHandle(kUndo))) << "no folder in the box";
+    WriteControlUtf8(kTbp, first.Root());
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(kTbp, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(ControlHandle(kTbp)));
+    ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
     {
-        SummaryBoxCloser boxes;
-        Click(kTb1);
+        SummaryBoxCloser boxes(u8"撤销完毕");
+        Click(kUndo);
         boxes.Texts();
     }
-    EXPECT_FALSE(PathExists(first.Path(".brennic-undo"))) << "dropped as the next run starts";
-    ASSERT_TRUE(PathExists(second.Path(".brennic-undo")));
-    DestroyWindow(window);
-    EXPECT_FALSE(PathExists(second.Path(".brennic-undo"))) << "dropped when the window closes";
-    EXPECT_EQ(first.Read("a.txt"), "bar");
-    EXPECT_EQ(second.Read("b.txt"), "bar");
+    EXPECT_EQ(first.Read("a.txt"), "foo");
+    EXPECT_EQ(second.Read("b.txt"), "bar") << "the other folder's run is not undone";
+    EXPECT_FALSE(IsWindowEnabled(ControlHandle(kUndo)));
 }
 
 TEST_F(Window, UncheckedSubfolderBoxKeepsTheRunInTheChosenFolder) {
