@@ -74,8 +74,14 @@ void Walk::KeepBackupsIn(const Text& folder) {
         label.runFolder += kPathSeparator;
     }
     label.pattern = options_.patternAsGiven;
-    label.find = options_.pairs.empty() ? Text() : options_.pairs.front().find;
-    label.replacement = options_.pairs.empty() ? Text() : options_.pairs.front().replacement;
+    if (!options_.pairs.empty()) {
+        // The default mode's texts are the ANSI code page's bytes; the history tells them as
+        // text.
+        const TextPair& first = options_.pairs.front();
+        const bool ansi = options_.mode == MatchMode::AnsiBytes;
+        label.find = ansi ? Utf8FromNarrow(first.find) : first.find;
+        label.replacement = ansi ? Utf8FromNarrow(first.replacement) : first.replacement;
+    }
     label.pairs = static_cast<std::int64_t>(options_.pairs.size());
     label.names = options_.replaceNames;
     if (options_.convert) label.convertTo = EncodingName(options_.toEncoding, AnsiCodePageNumber());
