@@ -109,6 +109,7 @@ void UndoChosen() {
     ShowUndoOutcome(history.window, outcome, left);
     FillList();
     ShowUndoButtonState();
+    SetFocus(history.list);
 }
 
 void ClearAll() {
@@ -121,6 +122,7 @@ void ClearAll() {
     for (const HistoryEntry& entry : ListHistory()) DropEntry(entry);
     FillList();
     ShowUndoButtonState();
+    SetFocus(GetDlgItem(history.window, kClose));
 }
 
 void Layout() {

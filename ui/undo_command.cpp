@@ -62,17 +62,17 @@ void ShowUndoOutcome(HWND owner, const UndoOutcome& outcome, const std::vector<T
                          IntToText(static_cast<std::int64_t>(outcome.temporariesRemoved.size())),
                          u8" 个"});
     }
-    if (outcome.leftForLaterRun > 0) {
-        text = TextJoin({text,
-                         u8"\r\n其中被之后的运行再次改动的文件：先撤销那次运行，"
-                         u8"再撤销这一次（记录仍保留在历史记录中）"});
-    }
     // The box names the files left, the first ten of them.
     constexpr std::size_t kNamed = 10;
     for (std::size_t i = 0; i < left.size() && i < kNamed; ++i) {
         text = TextJoin({text, i == 0 ? u8"：" : "", "\r\n", left[i]});
     }
     if (left.size() > kNamed) text = TextJoin({text, "\r\n..."});
+    if (outcome.leftForLaterRun > 0) {
+        text = TextJoin({text,
+                         u8"\r\n\r\n被之后的运行再次改动的文件，撤销那次运行后再撤销这一次"
+                         u8"即可恢复：这次运行仍留在历史记录中。"});
+    }
     MessageBoxW(owner, WideFromUtf8(text).c_str(), L"撤销完毕", MB_OK | MB_TASKMODAL);
 }
 
