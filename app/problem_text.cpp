@@ -47,6 +47,10 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             return "holds bytes that are not text of its encoding";
         case FileProblem::UnwritableInNewEncoding:
             return "holds a character the new encoding cannot write";
+        case FileProblem::ReadsAsBig5:
+            return "reads as Big5 (traditional Chinese), not as GBK: left as it is";
+        case FileProblem::GbkOrBig5:
+            return "reads as GBK or as Big5, and too little of it tells which: left as it is";
         case FileProblem::FolderUnlisted:
             return "cannot list this folder";
         case FileProblem::BrokenLink:

@@ -41,6 +41,10 @@ std::wstring ProblemReason(FileProblem problem) {
             return L"含有不属于其编码的字节";
         case FileProblem::UnwritableInNewEncoding:
             return L"含有新编码无法表示的字符";
+        case FileProblem::ReadsAsBig5:
+            return L"读作 Big5（繁体中文）而非 GBK，保持原样";
+        case FileProblem::GbkOrBig5:
+            return L"可读作 GBK 也可读作 Big5，内容太少无法判断，保持原样";
         case FileProblem::FolderUnlisted:
             return L"无法列出此文件夹";
         case FileProblem::BrokenLink:

@@ -61,6 +61,9 @@ unsigned AnsiCodePageNumber();
 // UTF-16 values, [byte] for a single byte, [lead << 8 | trail] for a double-byte character,
 // 0 where the code page has none. Made once per process.
 const std::uint16_t* AnsiCodePageTable();
+// The same for Big5 (code page 950, as the system's codec has it), to tell a Big5 file from a
+// GBK one: both have the same byte shapes.
+const std::uint16_t* Big5Table();
 #if defined(_WIN32)
 // The texts of the wide calls (UTF-16), to and from UTF-8.
 std::wstring WideFromUtf8(std::string_view utf8);
@@ -159,6 +162,11 @@ enum class FileProblem {
     // Converting: a character of it has no spelling in the new encoding (detail: the
     // character, a tab, the line, a tab, the new encoding's name).
     UnwritableInNewEncoding,
+    // Converting, or text mode: the file is no UTF-8 and reads as Big5 text (traditional
+    // Chinese, code page 950), not as the ANSI code page's GBK; or it reads as either and too
+    // little of it tells which. Read as GBK it would be turned into other characters.
+    ReadsAsBig5,
+    GbkOrBig5,
     // A folder that could not be listed or entered (FileFailure: the system's reason), with
     // everything in it: its path ends in the separator.
     FolderUnlisted,

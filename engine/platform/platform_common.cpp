@@ -156,19 +156,30 @@ UnspellableCharacter FirstUnspellableCharacter(std::string_view utf8) {
     return {};
 }
 
-const std::uint16_t* AnsiCodePageTable() {
-    static const std::vector<std::uint16_t> table = [] {
-        std::vector<std::uint16_t> built(65536, 0);
-        for (int byte = 0x80; byte <= 0xFF; ++byte) {
-            const char single = static_cast<char>(byte);
-            built[static_cast<std::size_t>(byte)] = PlatformDecodeAnsi(&single, 1);
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                const char pair[2] = {static_cast<char>(byte), static_cast<char>(trail)};
-                built[static_cast<std::size_t>(byte << 8 | trail)] = PlatformDecodeAnsi(pair, 2);
-            }
+namespace {
+
+std::vector<std::uint16_t> DoubleByteTable(std::uint16_t (*decode)(const char*, std::size_t)) {
+    std::vector<std::uint16_t> built(65536, 0);
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char single = static_cast<char>(byte);
+        built[static_cast<std::size_t>(byte)] = decode(&single, 1);
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {static_cast<char>(byte), static_cast<char>(trail)};
+            built[static_cast<std::size_t>(byte << 8 | trail)] = decode(pair, 2);
         }
-        return built;
-    }();
+    }
+    return built;
+}
+
+}  // namespace
+
+const std::uint16_t* AnsiCodePageTable() {
+    static const std::vector<std::uint16_t> table = DoubleByteTable(PlatformDecodeAnsi);
+    return table.data();
+}
+
+const std::uint16_t* Big5Table() {
+    static const std::vector<std::uint16_t> table = DoubleByteTable(PlatformDecodeBig5);
     return table.data();
 }
 

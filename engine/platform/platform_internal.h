@@ -17,6 +17,7 @@ bool PlatformNextEntry(SearchState& state, FolderEntry& entry);
 // One character of the ANSI code page (one byte, or a lead and a trail byte) as its UTF-16
 // unit; 0 where the code page has none (or none in the first plane).
 std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length);
+std::uint16_t PlatformDecodeBig5(const char* bytes, std::size_t length);
 // A Unicode text in the ANSI code page's one- and two-byte characters only, as the system
 // spells it; false when a character has none.
 bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi);

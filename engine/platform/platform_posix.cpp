@@ -81,9 +81,9 @@ bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi) {
     return ok;
 }
 
-std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
-    // Opened once: the table asks for every character of the code page in a row.
-    static const iconv_t convert = ::iconv_open("UTF-16LE", "CP936");
+namespace {
+
+std::uint16_t DecodeWith(iconv_t convert, const char* bytes, std::size_t length) {
     if (convert == reinterpret_cast<iconv_t>(-1)) return 0;
     ::iconv(convert, nullptr, nullptr, nullptr, nullptr);
     char in[2] = {bytes[0], length > 1 ? bytes[1] : '\0'};
@@ -97,6 +97,19 @@ std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
     }
     return static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) |
                                       static_cast<unsigned char>(out[1]) << 8);
+}
+
+}  // namespace
+
+std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
+    // Opened once: the table asks for every character of the code page in a row.
+    static const iconv_t convert = ::iconv_open("UTF-16LE", "CP936");
+    return DecodeWith(convert, bytes, length);
+}
+
+std::uint16_t PlatformDecodeBig5(const char* bytes, std::size_t length) {
+    static const iconv_t convert = ::iconv_open("UTF-16LE", "BIG5");
+    return DecodeWith(convert, bytes, length);
 }
 
 bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {

@@ -137,11 +137,23 @@ unsigned AnsiCodePageNumber() {
     return GetACP();
 }
 
-std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
+namespace {
+
+std::uint16_t DecodeInCodePage(UINT codePage, const char* bytes, std::size_t length) {
     wchar_t wide[4];
-    const int units =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), wide, 4);
+    const int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes,
+                                          static_cast<int>(length), wide, 4);
     return units == 1 ? static_cast<std::uint16_t>(wide[0]) : 0;
+}
+
+}  // namespace
+
+std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length) {
+    return DecodeInCodePage(CP_ACP, bytes, length);
+}
+
+std::uint16_t PlatformDecodeBig5(const char* bytes, std::size_t length) {
+    return DecodeInCodePage(950, bytes, length);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Windows side of the program's per-user store (the POSIX side is user_store_posix.cpp).
 #include <windows.h>
-// sddl.h needs windows.h before it.
+// aclapi.h and sddl.h need windows.h before them.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <atomic>
@@ -34,6 +35,34 @@ struct PrivateDescriptor {
     PrivateDescriptor(const PrivateDescriptor&) = delete;
     PrivateDescriptor& operator=(const PrivateDescriptor&) = delete;
 };
+
+// The SIDs that may own a folder of ours: the user's, and the default owner of what the
+// user creates (an administrator's often is the Administrators group).
+bool OwnedByUs(const std::wstring& path) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool ours = false;
+    HANDLE token = nullptr;
+    if (owner && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        FileHandle held(token);
+        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            GetTokenInformation(token, kind, nullptr, 0, &size);
+            std::string buffer(size, '\0');
+            if (size == 0 || !GetTokenInformation(token, kind, &buffer[0], size, &size)) continue;
+            const PSID sid = kind == TokenUser
+                                 ? reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid
+                                 : reinterpret_cast<const TOKEN_OWNER*>(buffer.data())->Owner;
+            ours = ours || EqualSid(owner, sid);
+        }
+    }
+    LocalFree(descriptor);
+    return ours;
+}
 
 }  // namespace
 
@@ -93,15 +122,19 @@ bool MakePrivateFolder(const Text& path) {
     const std::wstring wide = WidePath(path);
     PrivateDescriptor privateAccess;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, privateAccess.descriptor, FALSE};
-    if (!CreateDirectoryW(wide.c_str(), privateAccess.descriptor ? &attributes : nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS) {
-        return StoreFailed();
-    }
-    // One that was there already is taken only as a real folder (no junction to elsewhere).
+    const bool made =
+        CreateDirectoryW(wide.c_str(), privateAccess.descriptor ? &attributes : nullptr) != FALSE;
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS) return StoreFailed();
+    // One that was there already is taken only as a real folder of ours (no junction to
+    // elsewhere): at the top of a shared volume another user could have made it first.
     const DWORD found = GetFileAttributesW(wide.c_str());
     if (found == INVALID_FILE_ATTRIBUTES) return StoreFailed();
     if (!(found & FILE_ATTRIBUTE_DIRECTORY) || (found & FILE_ATTRIBUTE_REPARSE_POINT)) {
         NoteFileFailure(FileStep::WriteRecord, ERROR_DIRECTORY);
+        return false;
+    }
+    if (!made && !OwnedByUs(wide)) {
+        NoteFileFailure(FileStep::WriteRecord, ERROR_ACCESS_DENIED);
         return false;
     }
     SetFileAttributesW(wide.c_str(), found | FILE_ATTRIBUTE_HIDDEN);

@@ -2,6 +2,7 @@
 // character boundaries they match, and when the whole file must be seen before that is known.
 #include "file_rewrite.h"
 
+#include "chinese_evidence.h"
 #include "temporary_output.h"
 #include "text_encoding.h"
 
@@ -46,6 +47,47 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     return Finish(source, ansi, ansiOutput, permission);
 }
 
+FileProblem FileRewriter::ChineseReadingProblem() const {
+    // Only where the ANSI code page is GBK's: Big5 is the other Chinese code page whose files
+    // look the same.
+    const unsigned codePage = AnsiCodePageNumber();
+    if (codePage != 936 && codePage != 54936) return FileProblem::None;
+    ChineseEvidence evidence(AnsiCodePageTable(), Big5Table());
+    evidence.Feed(head_);
+    switch (evidence.Verdict()) {
+        case ChineseVerdict::Big5:
+            return FileProblem::ReadsAsBig5;
+        case ChineseVerdict::GbkOrBig5:
+            return FileProblem::GbkOrBig5;
+        case ChineseVerdict::Gbk:
+            break;
+    }
+    return FileProblem::None;
+}
+
+RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
+    // Text mode spells the texts in GBK: a Big5 file would be searched, and written, as other
+    // characters.
+    const FileProblem other = ChineseReadingProblem();
+    if (other == FileProblem::None) {
+        return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+    }
+    // Not searched: named, and counted as no file read.
+    RewriteResult left;
+    left.problem = other;
+    return left;
+}
+
+RewriteResult FileRewriter::ConvertAnsi(SourceFile& source) {
+    const FileProblem other = ChineseReadingProblem();
+    if (other == FileProblem::None) return ConvertOnly(source, Encoding::Ansi);
+    RewriteResult left;
+    left.read = true;
+    left.conversionDue = true;  // named as a file to convert that was left
+    left.problem = other;
+    return left;
+}
+
 RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     const FileMark mark = MarkOf(head_);
     switch (mark) {
@@ -70,21 +112,21 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     head.Feed(head_);
     if (convert_ && !utf8_.anyFind) {
         // Only a conversion: taken as UTF-8 until a byte says otherwise.
-        if (!head.ValidSoFar()) return ConvertOnly(source, Encoding::Ansi);
+        if (!head.ValidSoFar()) return ConvertAnsi(source);
         if (target_ == Encoding::Utf8) {
             WholeFileScan scan;
             if (!ScanWholeFile(source, scan)) return ChangedMeanwhile();
             RewriteResult asIs;
             asIs.read = true;
-            return scan.utf8.Valid() ? asIs : ConvertOnly(source, Encoding::Ansi);
+            return scan.utf8.Valid() ? asIs : ConvertAnsi(source);
         }
         const RewriteResult asUtf8 = ConvertOnly(source, Encoding::Utf8);
         if (asUtf8.problem != FileProblem::NotTextOfItsEncoding) return asUtf8;
-        return ConvertOnly(source, Encoding::Ansi);
+        return ConvertAnsi(source);
     }
     // Without a find text only a conversion needs to know which of them it is.
     if (!head.ValidSoFar() || (!utf8_.anyFind && !convert_)) {
-        return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+        return ReplaceAnsi(source);
     }
     // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5): where a text's GBK
     // bytes are valid UTF-8 too, that spelling is counted on the way as well.
@@ -104,7 +146,7 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
                       (bothReadings && scan.counters[0]->places() > 0 && utf8.matchesFound() == 0);
     if (ansi) {
         output.Take();  // the UTF-8 guess is dropped before the file is written again
-        return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+        return ReplaceAnsi(source);
     }
     if (bothReadings && scan.counters[0]->places() > 0) {
         RewriteResult ambiguous;

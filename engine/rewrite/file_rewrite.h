@@ -122,6 +122,12 @@ class FileRewriter {
     Encoding EncodingReadBy(const ChunkReplacer& replacer) const;
     // Without a find text: the file, read as encoding, converted whole.
     RewriteResult ConvertOnly(SourceFile& source, Encoding encoding);
+    // A file that is no UTF-8, read as the ANSI code page: searched in text mode (ReplaceAnsi)
+    // or converted (ConvertAnsi), unless its head reads as Big5 rather than GBK
+    // (ChineseReadingProblem: ReadsAsBig5, GbkOrBig5, else None), and then left and named.
+    RewriteResult ReplaceAnsi(SourceFile& source);
+    RewriteResult ConvertAnsi(SourceFile& source);
+    FileProblem ChineseReadingProblem() const;
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,

@@ -132,6 +132,29 @@ else
   echo "skipped: another volume (this machine cannot mount a tmpfs)"
 fi
 
+# ---- Room on a volume: the oldest run that keeps versions there makes room for a new one ---
+room=$work/room
+mkdir -p "$room"
+if mount -t tmpfs -o size=16M tmpfs "$room" 2>/dev/null; then
+  mounted=$room
+  mkdir -p "$room/tree"
+  head -c 2M /dev/zero | tr '\0' 'a' >"$room/tree/a.txt"
+  head -c 2M /dev/zero | tr '\0' 'b' >"$room/tree/b.txt"
+  cli --backup "$(native "$room/tree")" 'a.txt' aaaa xxxx
+  first=$(sed -n 's/.*this run is #\([0-9]*\) .*/\1/p' "$work/last.err")
+  # What is free now is less than the next old version and a sixteenth of the volume.
+  head -c $((16 * 1024 * 1024 - $(df -B1 --output=used "$room" | tail -n 1) - 3584 * 1024)) /dev/zero >"$room/filler"
+  cli --backup "$(native "$room/tree")" 'b.txt' bbbb yyyy
+  check "room: the older run dropped and said" \
+    grep -q "^brennic-cli: history: #$first (.*) dropped: to keep room free on its volume$" "$work/last.err"
+  check "room: the new run covered" [ -z "$(grep 'undo will not cover' "$work/last.err")" ]
+  cli --undo "$(native "$room/tree")"
+  check "room: the new run undone" [ "$(head -c 4 "$room/tree/b.txt")" = bbbb ]
+  umount "$room" && mounted=""
+else
+  skipped=$((skipped + 1))
+fi
+
 # ---- The rules: 20 runs, 30 days, --forget ------------------------------------------------
 rm -rf "$history"
 rules=$work/rules

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chinese_evidence.h"
 #include "platform.h"
 #include "text_encoding.h"
 
@@ -180,3 +181,38 @@ TEST(TextEncoding, AUnicodeTextIsSpelledAsEachKindOfFileWritesIt) {
 }
 
 }  // namespace
+
+// GBK or Big5, told by which reading makes common characters: the system's code page unless
+// Big5 clearly reads better.
+TEST(ChineseEvidence, TellsBig5FromGbkOnlyWhereTheTextSaysSo) {
+    const std::string big5Sentence =  // 產品中文測試 / 臺灣繁體電腦軟體程式
+        "\xB2\xA3\xAB\x7E\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5\x0D\x0A\xBB\x4F\xC6\x57\xC1\x63\xC5"
+        "\xE9\xB9\x71\xB8\xA3\xB3\x6E\xC5\xE9\xB5\x7B\xA6\xA1";
+    const std::string big5Company = "\xA4\xBD\xA5\x71";  // 公司
+    const struct {
+        const char* what;
+        std::string bytes;
+        ChineseVerdict verdict;
+    } cases[] = {
+        {"a Big5 sentence", big5Sentence, ChineseVerdict::Big5},
+        {"two Big5 characters", big5Company, ChineseVerdict::Big5},
+        {"GBK, simplified (这是旧公司的网站)",
+         "\xD5\xE2\xCA\xC7\xBE\xC9\xB9\xAB\xCB\xBE\xB5\xC4\xCD\xF8\xD5\xBE", ChineseVerdict::Gbk},
+        {"GBK, traditional characters (這是舊公司的網站)",
+         "\xDF\x40\xCA\xC7\xC5\x66\xB9\xAB\xCB\xBE\xB5\xC4\xBE\x57\xD5\xBE", ChineseVerdict::Gbk},
+        {"GBK whose first character reads as a common Big5 one (旧公司)",
+         "\xBE\xC9\xB9\xAB\xCB\xBE", ChineseVerdict::Gbk},
+        {"one character tells nothing (Big5 中)", "\xA4\xA4", ChineseVerdict::Gbk},
+        {"Big5 ahead, not by enough (Big5 公司, GBK 的)", big5Company + "\xB5\xC4",
+         ChineseVerdict::GbkOrBig5},
+        {"a GB18030 four-byte character is no Big5 (😀 公司)", "\x94\x39\xFC\x36" + big5Company,
+         ChineseVerdict::Gbk},
+        {"ASCII", "plain text, no Chinese", ChineseVerdict::Gbk},
+    };
+    for (const auto& c : cases) {
+        ChineseEvidence evidence(AnsiCodePageTable(), Big5Table());
+        evidence.Feed(c.bytes);
+        EXPECT_EQ(evidence.Verdict(), c.verdict)
+            << c.what << ": GBK " << evidence.gbkCommon() << ", Big5 " << evidence.big5Common();
+    }
+}
