@@ -24,6 +24,11 @@ inline std::string Spelled(Encoding encoding, const std::string& utf8) {
         case Encoding::Utf16Be:
             EXPECT_TRUE(SpellUtf16(utf8, encoding == Encoding::Utf16Be, text));
             break;
+        case Encoding::Big5: {
+            Transcoder big5(Encoding::Utf8, Encoding::Big5, 0, AnsiCodePageTable(), Big5Table());
+            EXPECT_TRUE(big5.Feed(utf8, true, text)) << "no Big5 for " << utf8;
+            break;
+        }
     }
     return std::string(BomOf(encoding)) + text;
 }

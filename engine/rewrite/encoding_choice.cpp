@@ -81,6 +81,8 @@ RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
 RewriteResult FileRewriter::ConvertAnsi(SourceFile& source) {
     const FileProblem other = ChineseReadingProblem();
     if (other == FileProblem::None) return ConvertOnly(source, Encoding::Ansi);
+    // Clearly Big5: converted as what it is. Where too little tells, nothing is.
+    if (other == FileProblem::ReadsAsBig5) return ConvertOnly(source, Encoding::Big5);
     RewriteResult left;
     left.read = true;
     left.conversionDue = true;  // named as a file to convert that was left

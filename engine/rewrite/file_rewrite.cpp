@@ -313,8 +313,10 @@ std::unique_ptr<Transcoder> FileRewriter::TranscoderFor(Encoding source) const {
     const bool same =
         source == target_ || (source == Encoding::Ansi && target_ == Encoding::Gb18030);
     if (!convert_ || same || MarkOf(head_) == FileMark::Binary) return nullptr;
+    // Big5's table is made only for a run that meets Big5.
+    const bool big5 = source == Encoding::Big5 || target_ == Encoding::Big5;
     return std::make_unique<Transcoder>(source, target_, BomLength(MarkOf(head_)),
-                                        AnsiCodePageTable());
+                                        AnsiCodePageTable(), big5 ? Big5Table() : nullptr);
 }
 
 RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,

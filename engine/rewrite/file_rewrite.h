@@ -124,7 +124,8 @@ class FileRewriter {
     RewriteResult ConvertOnly(SourceFile& source, Encoding encoding);
     // A file that is no UTF-8, read as the ANSI code page: searched in text mode (ReplaceAnsi)
     // or converted (ConvertAnsi), unless its head reads as Big5 rather than GBK
-    // (ChineseReadingProblem: ReadsAsBig5, GbkOrBig5, else None), and then left and named.
+    // (ChineseReadingProblem: ReadsAsBig5, GbkOrBig5, else None). Converted then from Big5
+    // where it clearly is; otherwise left and named.
     RewriteResult ReplaceAnsi(SourceFile& source);
     RewriteResult ConvertAnsi(SourceFile& source);
     FileProblem ChineseReadingProblem() const;

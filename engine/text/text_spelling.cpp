@@ -20,6 +20,8 @@ Text EncodingName(Encoding encoding, unsigned ansiCodePage) {
             return "UTF-16 BE";
         case Encoding::Gb18030:
             return "GB18030";
+        case Encoding::Big5:
+            return "Big5";
     }
     return Text();
 }
@@ -76,6 +78,13 @@ constexpr Label kLabels[] = {
     {"gb18030", Encoding::Gb18030},
     {"cp54936", Encoding::Gb18030},
     {"windows-54936", Encoding::Gb18030},
+    {"big5", Encoding::Big5},
+    {"big-5", Encoding::Big5},
+    {"cn-big5", Encoding::Big5},
+    {"csbig5", Encoding::Big5},
+    {"x-x-big5", Encoding::Big5},
+    {"cp950", Encoding::Big5},
+    {"windows-950", Encoding::Big5},
     {"utf-16le", Encoding::Utf16Le},
     {"utf16le", Encoding::Utf16Le},
     {"utf-16", Encoding::Utf16Le},
@@ -118,6 +127,8 @@ bool DeclaresEncoding(std::string_view name, Encoding encoding) {
             return declared == Encoding::Ansi || declared == Encoding::Gb18030;
         case Encoding::Gb18030:
             return declared == Encoding::Gb18030;
+        case Encoding::Big5:
+            return declared == Encoding::Big5;
         case Encoding::Utf16Le:
         case Encoding::Utf16Be:
             return utf16(declared);

@@ -12,7 +12,7 @@
 // Ansi: the ANSI code page, GBK on a Chinese system. Every ANSI file is read with GB18030's
 // four-byte characters too; written as Ansi a text keeps to GBK's own characters, written as
 // Gb18030 it may take four-byte ones.
-enum class Encoding { Utf8, Utf8Bom, Ansi, Utf16Le, Utf16Be, Gb18030 };
+enum class Encoding { Utf8, Utf8Bom, Ansi, Utf16Le, Utf16Be, Gb18030, Big5 };
 
 // What the first bytes of a file say about it.
 enum class FileMark {

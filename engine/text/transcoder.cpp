@@ -1,6 +1,7 @@
 // Decoding, encoding and the check of each character's new spelling.
 #include "transcoder.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -10,13 +11,14 @@ namespace {
 
 constexpr char32_t kNone = 0xFFFFFFFF;
 
-// The ANSI code page the other way round, made once per table.
+// A code page's table the other way round, made once per table and kept: transcoders of
+// several workers, of GBK and of Big5, use theirs at once.
 const std::uint16_t* ReverseOf(const std::uint16_t* table) {
     static std::mutex lock;
-    static const std::uint16_t* madeFor = nullptr;
-    static std::unique_ptr<std::uint16_t[]> reverse;
+    static std::map<const std::uint16_t*, std::unique_ptr<std::uint16_t[]>> made;
     std::lock_guard<std::mutex> guard(lock);
-    if (madeFor != table) {
+    std::unique_ptr<std::uint16_t[]>& reverse = made[table];
+    if (!reverse) {
         reverse.reset(new std::uint16_t[65536]());
         for (std::uint32_t code = 1; code < 65536; ++code) {
             const std::uint16_t unit = table[code];
@@ -26,7 +28,6 @@ const std::uint16_t* ReverseOf(const std::uint16_t* table) {
                 reverse[unit] = static_cast<std::uint16_t>(code);
             }
         }
-        madeFor = table;
     }
     return reverse.get();
 }
@@ -48,16 +49,32 @@ std::string_view BomOf(Encoding encoding) {
         case Encoding::Utf8:
         case Encoding::Ansi:
         case Encoding::Gb18030:
+        case Encoding::Big5:
             break;
     }
     return "";
 }
 
-Transcoder::Transcoder(Encoding from, Encoding to, std::size_t skip, const std::uint16_t* ansiTable)
-    : from_(from), to_(to), ansiTable_(ansiTable), skip_(skip) {
-    if ((to_ == Encoding::Ansi || to_ == Encoding::Gb18030) && ansiTable_) {
-        reverse_ = ReverseOf(ansiTable_);
+Transcoder::Transcoder(Encoding from, Encoding to, std::size_t skip, const std::uint16_t* ansiTable,
+                       const std::uint16_t* big5Table)
+    : from_(from), to_(to), ansiTable_(ansiTable), big5Table_(big5Table), skip_(skip) {
+    if (const std::uint16_t* table = TableOf(to_)) reverse_ = ReverseOf(table);
+}
+
+const std::uint16_t* Transcoder::TableOf(Encoding encoding) const {
+    switch (encoding) {
+        case Encoding::Ansi:
+        case Encoding::Gb18030:
+            return ansiTable_;
+        case Encoding::Big5:
+            return big5Table_;
+        case Encoding::Utf8:
+        case Encoding::Utf8Bom:
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be:
+            break;
     }
+    return nullptr;
 }
 
 bool Transcoder::Fail(Problem problem, char32_t c) {
@@ -70,6 +87,12 @@ namespace {
 
 bool IsAnsi(Encoding e) {
     return e == Encoding::Ansi || e == Encoding::Gb18030;
+}
+
+// A lead byte and one more for each character past ASCII: GBK's shape, without GB18030's
+// four bytes.
+bool IsDoubleByteOnly(Encoding e) {
+    return e == Encoding::Big5;
 }
 
 // One character at bytes[at], moving at past it; kNone when the bytes end inside it (the
@@ -110,6 +133,16 @@ inline bool DecodeCharacter(Encoding from, const std::uint16_t* ansiTable, std::
         c = lead;
         ++at;
         return true;
+    }
+    if (IsDoubleByteOnly(from)) {
+        if (!IsAnsiLeadByte(lead)) return false;  // 0x80 and 0xFF begin no Big5 character
+        if (left < 2) {
+            c = kNone;
+            return !last;
+        }
+        c = ansiTable[lead << 8 | byte(at + 1)];
+        at += 2;
+        return c != 0;
     }
     if (IsAnsi(from)) {
         if (!IsAnsiLeadByte(lead)) {  // 0x80 (the euro sign in code page 936) and 0xFF
@@ -193,7 +226,8 @@ std::size_t Transcoder::Encode(char32_t c, char* w) {
             break;
         }
         case Encoding::Ansi:
-        case Encoding::Gb18030: {
+        case Encoding::Gb18030:
+        case Encoding::Big5: {
             const std::uint16_t code = c < 0x80                  ? static_cast<std::uint16_t>(c)
                                        : c < 0x10000 && reverse_ ? reverse_[c]
                                                                  : 0;
@@ -220,7 +254,7 @@ std::size_t Transcoder::Encode(char32_t c, char* w) {
     std::size_t at = 0;
     char32_t back = kNone;
     const std::string_view written(w, length);
-    const bool read = DecodeCharacter(to_ == Encoding::Utf8Bom ? Encoding::Utf8 : to_, ansiTable_,
+    const bool read = DecodeCharacter(to_ == Encoding::Utf8Bom ? Encoding::Utf8 : to_, TableOf(to_),
                                       written, at, true, back);
     if (!read || back != c || at != length) {
         Fail(Problem::Unwritable, c);
@@ -270,7 +304,7 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
         const std::string joined = carry_ + std::string(bytes.substr(at, more));
         std::size_t used = 0;
         char32_t c = 0;
-        if (!DecodeCharacter(from, ansiTable_, joined, used, last && at + more == bytes.size(),
+        if (!DecodeCharacter(from, TableOf(from), joined, used, last && at + more == bytes.size(),
                              c)) {
             return done(Fail(Problem::NotText));
         }
@@ -283,8 +317,9 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
         if (!Take(c, used, w)) return done(false);
     }
     // ASCII goes through as it is between the encodings that spell it alike.
-    const bool eightBit = from != Encoding::Utf16Le && from != Encoding::Utf16Be &&
-                          (to_ == Encoding::Utf8 || to_ == Encoding::Utf8Bom || IsAnsi(to_));
+    const bool eightBit =
+        from != Encoding::Utf16Le && from != Encoding::Utf16Be &&
+        (to_ == Encoding::Utf8 || to_ == Encoding::Utf8Bom || IsAnsi(to_) || IsDoubleByteOnly(to_));
     while (at < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[at]);
         if (eightBit && lead < 0x80 && head_.size() >= kHeadCharacters) {
@@ -295,7 +330,7 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
         }
         char32_t c = 0;
         const std::size_t before = at;
-        if (!DecodeCharacter(from, ansiTable_, bytes, at, last, c)) {
+        if (!DecodeCharacter(from, TableOf(from), bytes, at, last, c)) {
             return done(Fail(Problem::NotText));
         }
         if (c == kNone) {

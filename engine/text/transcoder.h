@@ -18,9 +18,11 @@ class Transcoder {
         Unwritable,  // a character the target encoding has no spelling for
     };
     // ansiTable (for Ansi on either side): 65536 UTF-16 values, [byte] for a single byte,
-    // [lead << 8 | trail] for a double-byte character, 0 where the code page has none.
+    // [lead << 8 | trail] for a double-byte character, 0 where the code page has none;
+    // big5Table the same for Big5 (needed only where it is one of the two).
     // skip: bytes at the stream's start that are no text (the source's BOM).
-    Transcoder(Encoding from, Encoding to, std::size_t skip, const std::uint16_t* ansiTable);
+    Transcoder(Encoding from, Encoding to, std::size_t skip, const std::uint16_t* ansiTable,
+               const std::uint16_t* big5Table = nullptr);
 
     // Takes the next bytes of the source stream and appends the target's bytes to out (its
     // BOM first). last: the stream ends with them. False, with problem() set, once the text
@@ -52,7 +54,11 @@ class Transcoder {
     bool Fail(Problem problem, char32_t c = 0);
 
     const Encoding from_, to_;
+    // The table of a double-byte encoding, null for the others.
+    const std::uint16_t* TableOf(Encoding encoding) const;
+
     const std::uint16_t* const ansiTable_;
+    const std::uint16_t* const big5Table_;
     const std::uint16_t* reverse_ = nullptr;  // Ansi target: UTF-16 unit -> code, 0 for none
     std::size_t skip_;
     bool bomWritten_ = false;

@@ -87,32 +87,46 @@ TEST(ConversionCli, Gb18030FilesAreNamedAndConvertedBothWays) {
 }
 
 // A Big5 file (traditional Chinese, code page 950) has GBK's byte shapes: read as GBK it would
-// be converted into other characters. It is left and named, in a conversion and in text mode.
-TEST(ConversionCli, ABig5FileIsNeverConvertedOrSearchedAsGbk) {
+// be converted into other characters. One that clearly reads as Big5 is converted from Big5;
+// one where too little tells is left and named, and text mode (which spells the texts in GBK)
+// leaves both.
+TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
     TempTree tree;
     const std::string big5 =  // 產品中文測試 / 臺灣繁體電腦軟體程式 / 公司
         "\xB2\xA3\xAB\x7E\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5\r\n\xBB\x4F\xC6\x57\xC1\x63\xC5\xE9\xB9"
         "\x71\xB8\xA3\xB3\x6E\xC5\xE9\xB5\x7B\xA6\xA1\r\n\xA4\xBD\xA5\x71\r\n";
+    const std::string unsure = "\xA4\xBD\xA5\x71\xB5\xC4\r\n";  // Big5 公司, or GBK す鴔的
     const std::string gbk = Gbk(u8"这是旧公司的网站\r\n");
     tree.File("big5.txt", big5);
+    tree.File("unsure.txt", unsure);
     tree.File("gbk.txt", gbk);
     std::string errors;
-    const Outcome converted =
-        RunCli("--utf8 --to-encoding utf-8 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
-    EXPECT_EQ(converted.status, 3) << errors;
-    EXPECT_EQ(tree.Read("big5.txt"), big5);
-    EXPECT_EQ(tree.Read("gbk.txt"), u8"这是旧公司的网站\r\n");
-    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") +
-                                  ": reads as Big5 (traditional Chinese), not as GBK: left as it "
-                                  "is\n"))
-        << errors;
-    tree.File("gbk.txt", gbk);
     const Outcome searched =
         RunCli("--utf8 --text " + FolderArgument(tree) + " \"*.txt\" " + Quote(u8"公司") + " X",
                &errors, true);
     EXPECT_EQ(searched.status, 3) << errors;
     EXPECT_EQ(tree.Read("big5.txt"), big5) << "its 公司 is no GBK 公司";
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"这是旧X的网站\r\n"));
-    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") + ": reads as Big5"))
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") +
+                                  ": reads as Big5 (traditional Chinese), not as GBK: left as it "
+                                  "is\n"))
         << errors;
+    tree.File("gbk.txt", gbk);
+    const Outcome converted =
+        RunCli("--utf8 --to-encoding utf-8 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
+    EXPECT_EQ(converted.status, 3) << errors;
+    EXPECT_EQ(tree.Read("big5.txt"), u8"產品中文測試\r\n臺灣繁體電腦軟體程式\r\n公司\r\n");
+    EXPECT_EQ(tree.Read("gbk.txt"), u8"这是旧公司的网站\r\n");
+    EXPECT_EQ(tree.Read("unsure.txt"), unsure);
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("unsure.txt") +
+                                  ": reads as GBK or as Big5, and too little of it tells which: "
+                                  "left as it is\n"))
+        << errors;
+    EXPECT_TRUE(Holds(errors, "converted 2 files to UTF-8\n")) << errors;
+    // And back: what Big5 cannot write (simplified characters) is refused with its line.
+    const Outcome back =
+        RunCli("--utf8 --to-encoding big5 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
+    EXPECT_EQ(back.status, 3) << errors;
+    EXPECT_EQ(tree.Read("big5.txt"), big5);
+    EXPECT_EQ(tree.Read("gbk.txt"), u8"这是旧公司的网站\r\n");
 }
