@@ -160,7 +160,7 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                 inputs.convert = EncodingFromLabel(name, inputs.toEncoding);
                 if (!inputs.convert) {
                     return Usage(("unknown encoding " + name +
-                                  " (utf-8, utf-8-bom, gbk, gb18030, utf-16le, utf-16be)")
+                                  " (utf-8, utf-8-bom, gbk, gb18030, big5, utf-16le, utf-16be)")
                                      .c_str());
                 }
             } else if (argument == "--forget") {

@@ -86,11 +86,11 @@ bool ReadRunInputs(RunInputs& inputs) {
     inputs.options.wholeWords = IsTicked(kWholeWords);
     inputs.options.preserveCase = IsTicked(kPreserveCase);
     inputs.replaceNames = IsTicked(kReplaceNames);
-    // 保存编码: 不变, UTF-8, UTF-8 (BOM), GBK, UTF-16 LE, GB18030.
+    // 保存编码: 不变, UTF-8, UTF-8 (BOM), GBK, UTF-16 LE, GB18030, Big5.
     const LRESULT encoding = SendMessageW(ControlHandle(kSaveEncoding), CB_GETCURSEL, 0, 0);
-    const Encoding encodings[] = {Encoding::Utf8, Encoding::Utf8Bom, Encoding::Ansi,
-                                  Encoding::Utf16Le, Encoding::Gb18030};
-    inputs.convert = encoding >= 1 && encoding <= 5;
+    const Encoding encodings[] = {Encoding::Utf8,    Encoding::Utf8Bom, Encoding::Ansi,
+                                  Encoding::Utf16Le, Encoding::Gb18030, Encoding::Big5};
+    inputs.convert = encoding >= 1 && encoding <= 6;
     if (inputs.convert) inputs.toEncoding = encodings[encoding - 1];
     // Unicode, whatever the ANSI code page can hold: with text mode or a pattern option each
     // file gets its own spelling.

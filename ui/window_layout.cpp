@@ -73,8 +73,8 @@ const ControlSpec kControls[] = {
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};
 // In the order of SaveEncodingChoice (window_inputs.cpp).
-const wchar_t* const kEncodingRows[] = {L"不变", L"UTF-8",     L"UTF-8 (BOM)",
-                                        L"GBK",  L"UTF-16 LE", L"GB18030"};
+const wchar_t* const kEncodingRows[] = {L"不变",      L"UTF-8",   L"UTF-8 (BOM)", L"GBK",
+                                        L"UTF-16 LE", L"GB18030", L"Big5"};
 
 }  // namespace
 

@@ -16,13 +16,14 @@ void ChooseEncoding(int row) {
 
 }  // namespace
 
-TEST_F(Window, SaveEncodingOffersItsSixChoicesAndKeepsEachFileByDefault) {
+TEST_F(Window, SaveEncodingOffersItsSevenChoicesAndKeepsEachFileByDefault) {
     HWND box = ControlHandle(kSaveEncoding);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(WideText(ControlHandle(kSaveEncodingLabel)), L"保存编码：");
-    const wchar_t* rows[] = {L"不变", L"UTF-8", L"UTF-8 (BOM)", L"GBK", L"UTF-16 LE", L"GB18030"};
-    ASSERT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 6);
-    for (int i = 0; i < 6; ++i) {
+    const wchar_t* rows[] = {L"不变",      L"UTF-8",   L"UTF-8 (BOM)", L"GBK",
+                             L"UTF-16 LE", L"GB18030", L"Big5"};
+    ASSERT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 7);
+    for (int i = 0; i < 7; ++i) {
         wchar_t text[64] = L"";
         SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
         EXPECT_EQ(std::wstring(text), rows[i]);
