@@ -71,6 +71,10 @@ std::wstring KindName(TextKind kind) {
                                                : L"ANSI " + std::to_wstring(AnsiCodePageNumber());
         case TextKind::Gb18030:
             return L"GB18030";
+        case TextKind::Big5:
+            return L"Big5";
+        case TextKind::GbkOrBig5:  // the verdict the user may have to give
+            return L"GBK?";
         case TextKind::Utf16Le:
             return L"UTF-16 LE";
         case TextKind::Utf16Be:

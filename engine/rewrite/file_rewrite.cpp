@@ -136,6 +136,12 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
 
 TextKind FileRewriter::KindOf(SourceFile& source) {
     if (kindOfFile_ == TextKind::Unknown) kindOfFile_ = ScanKind(source);
+    if (kindOfFile_ == TextKind::Ansi) {
+        // GBK's bytes may be Big5's: the text tells.
+        const FileProblem other = ChineseReadingProblem();
+        if (other == FileProblem::ReadsAsBig5) kindOfFile_ = TextKind::Big5;
+        if (other == FileProblem::GbkOrBig5) kindOfFile_ = TextKind::GbkOrBig5;
+    }
     return kindOfFile_;
 }
 
@@ -406,7 +412,7 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
         // The file's kind, kept for the preview's 编码 too: the file is scanned once for both.
         const TextKind kind = KindOf(source);
         if (kind == TextKind::Unknown) return;
-        if (kind == TextKind::Ansi || kind == TextKind::Gb18030) reading = TextUnits::Ansi;
+        if (kind != TextKind::Ascii && kind != TextKind::Utf8) reading = TextUnits::Ansi;
     }
     FileDiff diff(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces);
     NoOutput none;

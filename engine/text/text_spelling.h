@@ -35,7 +35,20 @@ enum class TextUnits {
 
 // How a file spells text, as a run reads it: for a list of what a dry run found.
 // Gb18030: ANSI text with a four-byte character (not GBK).
-enum class TextKind { Unknown, Ascii, Utf8, Ansi, Utf16Le, Utf16Be, Binary, Gb18030 };
+// Big5: the file is no UTF-8 and reads as Big5 rather than GBK; GbkOrBig5: it may be either
+// (chinese_evidence.h).
+enum class TextKind {
+    Unknown,
+    Ascii,
+    Utf8,
+    Ansi,
+    Utf16Le,
+    Utf16Be,
+    Binary,
+    Gb18030,
+    Big5,
+    GbkOrBig5
+};
 
 // "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N" for another ANSI code page), "UTF-16 LE",
 // "UTF-16 BE", "GB18030".

@@ -473,3 +473,28 @@ TEST(Preview, TellsTheKindOfALongFileFromWhatLiesPastItsHead) {
         EXPECT_EQ(shown[0].lines[0].before, c.lastLine) << c.what;
     }
 }
+
+// 编码 of a file that is no UTF-8: GBK, Big5, or "GBK?" where too little of it tells.
+TEST(Preview, TellsBig5AndAnUncertainFileFromGbk) {
+    const std::string big5Company = "\xA4\xBD\xA5\x71";  // 公司 in Big5
+    const struct {
+        const char* name;
+        std::string bytes;
+        TextKind kind;
+    } files[] = {
+        {"big5.txt", big5Company + " needle\r\n", TextKind::Big5},
+        {"unsure.txt", big5Company + "\xB5\xC4 needle\r\n", TextKind::GbkOrBig5},
+        {"gbk.txt", Spelled(Encoding::Ansi, u8"这是旧公司的网站 needle\r\n"), TextKind::Ansi},
+    };
+    TempTree tree;
+    for (const auto& file : files) tree.File(file.name, file.bytes);
+    std::map<std::string, TextKind> told;
+    PreviewSink sink;
+    sink.OnFile = [&](PreviewFile&& file) {
+        told[file.finding.path.substr(tree.Root().size())] = file.finding.kind;
+    };
+    RunState preview;
+    ASSERT_EQ(RunPreview(InputsOver(tree.Root() + "*.txt", "needle", "NEEDLE"), preview, sink),
+              RunOutcome::Finished);
+    for (const auto& file : files) EXPECT_EQ(told[file.name], file.kind) << file.name;
+}
