@@ -77,6 +77,21 @@ const char kNameSeparators[] = "/\\";
 const char kNameSeparators[] = "/";
 #endif
 
+// "PATTERN=ENC", split at its last "=": a file pattern and an encoding a file can be read in.
+bool ParseEncodingRule(const std::string& text, std::vector<EncodingRule>& rules) {
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    EncodingRule rule;
+    rule.pattern = Utf8FromNarrow(text.substr(0, equals));
+    if (!EncodingFromLabel(text.substr(equals + 1), rule.encoding)) return false;
+    if (rule.encoding == Encoding::Utf8Bom || rule.encoding == Encoding::Utf16Le ||
+        rule.encoding == Encoding::Utf16Be) {
+        return false;  // a BOM says these, and no rule overrides a BOM
+    }
+    rules.push_back(rule);
+    return true;
+}
+
 // Options that cannot go together: what is wrong, or null.
 const char* RefusedCombination(const CliArguments& arguments) {
     if (!arguments.interactive) return nullptr;
@@ -107,7 +122,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         bool hasAttached = false;
         if (!optionsEnded && argument.rfind("--", 0) == 0 &&
             argument.find('=') != std::string::npos &&
-            (argument.rfind("--jobs=", 0) == 0 || argument.rfind("--to-encoding=", 0) == 0)) {
+            (argument.rfind("--jobs=", 0) == 0 || argument.rfind("--to-encoding=", 0) == 0 ||
+             argument.rfind("--encoding-of=", 0) == 0)) {
             attached = argument.substr(argument.find('=') + 1);
             argument.resize(argument.find('='));
             hasAttached = true;
@@ -162,6 +178,13 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                     return Usage(("unknown encoding " + name +
                                   " (utf-8, utf-8-bom, gbk, gb18030, big5, utf-16le, utf-16be)")
                                      .c_str());
+                }
+            } else if (argument == "--encoding-of") {
+                std::string rule;
+                if (!value(rule) || !ParseEncodingRule(rule, inputs.encodingOf)) {
+                    return Usage(
+                        "--encoding-of takes PATTERN=ENC, ENC one of gbk, gb18030, big5, utf-8 "
+                        "(\"*=big5\" for every file)");
                 }
             } else if (argument == "--forget") {
                 std::string number;

@@ -48,6 +48,9 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
 }
 
 FileProblem FileRewriter::ChineseReadingProblem() const {
+    if (terms_ && terms_->readAs) {
+        return *terms_->readAs == Encoding::Big5 ? FileProblem::ReadsAsBig5 : FileProblem::None;
+    }
     // Only where the ANSI code page is GBK's: Big5 is the other Chinese code page whose files
     // look the same.
     const unsigned codePage = AnsiCodePageNumber();
@@ -67,8 +70,10 @@ FileProblem FileRewriter::ChineseReadingProblem() const {
 
 RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
     // Text mode spells the texts in GBK: a Big5 file would be searched, and written, as other
-    // characters.
-    const FileProblem other = ChineseReadingProblem();
+    // characters. A file the user says is UTF-8 is not: left and named.
+    const FileProblem other = terms_ && terms_->readAs && *terms_->readAs == Encoding::Utf8
+                                  ? FileProblem::NotTextOfItsEncoding
+                                  : ChineseReadingProblem();
     if (other == FileProblem::None) {
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
     }
@@ -79,6 +84,9 @@ RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
 }
 
 RewriteResult FileRewriter::ConvertAnsi(SourceFile& source) {
+    if (terms_ && terms_->readAs && *terms_->readAs == Encoding::Utf8) {
+        return ConvertOnly(source, Encoding::Utf8);  // its first byte that is no UTF-8 named
+    }
     const FileProblem other = ChineseReadingProblem();
     if (other == FileProblem::None) return ConvertOnly(source, Encoding::Ansi);
     // Clearly Big5: converted as what it is. Where too little tells, nothing is.

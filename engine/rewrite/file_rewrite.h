@@ -51,6 +51,9 @@ struct FileTerms {
     // its diff shown): false leaves it as it is (RewriteResult::withdrawn). The files of a walk
     // treated side by side wait here for their turn. Null: always go on.
     const std::function<bool()>* gate = nullptr;
+    // The user's word: where the file has no BOM and is no UTF-8, it is read as this encoding
+    // (Ansi or Gb18030: GBK; Big5; Utf8) instead of what its text suggests. Null: its text says.
+    const Encoding* readAs = nullptr;
 };
 
 enum class MatchMode { AnsiBytes, Unicode };

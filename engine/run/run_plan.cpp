@@ -35,6 +35,7 @@ PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, Pattern
     options.convert = inputs.convert;
     options.toEncoding = inputs.toEncoding;
     options.jobs = inputs.jobs;
+    options.encodingOf = inputs.encodingOf;
     options.switches = inputs.switches;
     if (options.convert) {
         options.mode = MatchMode::Unicode;

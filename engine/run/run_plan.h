@@ -34,6 +34,15 @@ struct RunSwitches {
     Text runInputFile = {};
 };
 
+// The user's word on how files are read: a file whose name matches pattern (wildcards, as the
+// file rules) and that has no BOM and is no UTF-8 is read as encoding (Ansi or Gb18030: GBK;
+// Big5; Utf8), whatever its text would suggest (chinese_evidence.h). The last rule that
+// matches holds.
+struct EncodingRule {
+    Text pattern;
+    Encoding encoding = Encoding::Ansi;
+};
+
 struct RunInputs {
     Text folder;
     Text pattern;
@@ -59,6 +68,7 @@ struct RunInputs {
     Encoding toEncoding = Encoding::Utf8;
     // Files treated at once (walker.h); 0: as many as the machine has logical processors.
     std::size_t jobs = 0;
+    std::vector<EncodingRule> encodingOf = {};
     RunSwitches switches = {};
 };
 
@@ -82,6 +92,7 @@ struct RunOptions {
     Encoding toEncoding = Encoding::Utf8;
     // Files treated at once; 0: as many as the machine has logical processors.
     std::size_t jobs = 0;
+    std::vector<EncodingRule> encodingOf;
     RunSwitches switches;
 };
 

@@ -5,6 +5,7 @@
 
 #include "ordered_diff.h"
 #include "user_store.h"
+#include "wildcard.h"
 
 struct Walk::PendingFile {
     std::uint64_t order = 0;  // its place in the walk
@@ -182,6 +183,11 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     const std::function<bool()> gate = [&] { return turn.Wait() && !ReachedAgain(file); };
     FileTerms terms;
     terms.gate = &gate;
+    // The user's word on how it reads, by its name: the last rule that matches.
+    const Text name = file.path.substr(FolderPartLength(file.path));
+    for (const EncodingRule& rule : options_.encodingOf) {
+        if (WildcardMatch(rule.pattern, name)) terms.readAs = &rule.encoding;
+    }
     if (diff_) {
         file.diff = std::make_unique<OrderedDiff>(diff_, diffPlaces_, turn,
                                                   [&] { return ReachedAgain(file); });

@@ -130,3 +130,39 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
     EXPECT_EQ(tree.Read("big5.txt"), big5);
     EXPECT_EQ(tree.Read("gbk.txt"), u8"这是旧公司的网站\r\n");
 }
+
+// The user's word: --encoding-of reads a file as the encoding it names, whatever its text
+// suggests, by its name; the last rule that matches holds.
+TEST(ConversionCli, TheUsersWordOnAFileTheTextLeavesInDoubt) {
+    const std::string unsure = "\xAC\x4F\xA4\xA3\xB5\xC4\r\n";  // Big5 是不腔, or GBK 琌ぃ的
+    const struct {
+        const char* rules;
+        std::string after;
+        int status;
+    } cases[] = {
+        {"", unsure, 3},  // left and named
+        {"--encoding-of unsure.txt=big5", u8"是不腔\r\n", 0},
+        {"--encoding-of \"*=big5\" --encoding-of \"u*.txt=gbk\"", u8"琌ぃ的\r\n", 0},
+        // It is no UTF-8: converted to GBK it is left, with its line.
+        {"--encoding-of=*.txt=utf-8 --to-encoding gbk", unsure, 3},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.File("unsure.txt", unsure);
+        std::string errors;
+        const Outcome o = RunCli(std::string("--utf8 --to-encoding utf-8 ") + c.rules + " " +
+                                     FolderArgument(tree) + " \"*.txt\"",
+                                 &errors, true);  // a second --to-encoding holds
+        EXPECT_EQ(o.status, c.status) << c.rules << ": " << errors;
+        EXPECT_EQ(tree.Read("unsure.txt"), c.after) << c.rules;
+    }
+    for (const char* wrong :
+         {"--encoding-of big5", "--encoding-of \"*=klingon\"", "--encoding-of \"*=utf-16le\""}) {
+        TempTree tree;
+        EXPECT_EQ(RunCli(std::string(wrong) + " --to-encoding utf-8 " + FolderArgument(tree) +
+                         " \"*.txt\"")
+                      .status,
+                  2)
+            << wrong;
+    }
+}
