@@ -129,7 +129,12 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
                           : mode_ == MatchMode::Unicode ? RewriteText(source)
                                                         : RewriteBytes(source);
     // Only in a dry run: after a swap the original is no longer at hand.
-    if (tellKind_ && dryRun_ && (found.places > 0 || found.converted)) found.kind = KindOf(source);
+    // A file left for how it reads says so in 编码 too ("GBK?", "Big5").
+    const bool readingLeft =
+        found.problem == FileProblem::ReadsAsBig5 || found.problem == FileProblem::GbkOrBig5;
+    if (tellKind_ && dryRun_ && (found.places > 0 || found.converted || readingLeft)) {
+        found.kind = KindOf(source);
+    }
     if (CausedBySystem(found.problem)) found.failure = LastFileFailure();
     return found;
 }

@@ -497,4 +497,16 @@ TEST(Preview, TellsBig5AndAnUncertainFileFromGbk) {
     ASSERT_EQ(RunPreview(InputsOver(tree.Root() + "*.txt", "needle", "NEEDLE"), preview, sink),
               RunOutcome::Finished);
     for (const auto& file : files) EXPECT_EQ(told[file.name], file.kind) << file.name;
+
+    // A conversion leaves the uncertain file, and says "GBK?" of it too.
+    RunInputs convert = InputsOver(tree.Root() + "unsure.txt", "", "");
+    convert.convert = true;
+    convert.matchMode = MatchMode::Unicode;
+    std::vector<PreviewFile> shown;
+    sink.OnFile = [&](PreviewFile&& file) { shown.push_back(std::move(file)); };
+    RunState conversion;
+    ASSERT_EQ(RunPreview(convert, conversion, sink), RunOutcome::Finished);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].finding.problem, FileProblem::GbkOrBig5);
+    EXPECT_EQ(shown[0].finding.kind, TextKind::GbkOrBig5);
 }
