@@ -5,8 +5,6 @@
 
 Results results;
 
-namespace {
-
 // A row starts ticked when the run would rewrite the file; a binary file of the default mode
 // holds its matches as bytes, and bytes replaced inside an image or a database break it.
 bool StartsTicked(const PreviewFile& file) {
@@ -16,8 +14,6 @@ bool StartsTicked(const PreviewFile& file) {
     return !(file.finding.kind == TextKind::Binary &&
              results.inputs.matchMode == MatchMode::AnsiBytes && !results.inputs.options.Any());
 }
-
-}  // namespace
 
 void TakeArrivedRows() {
     std::vector<PreviewFile> arrived;

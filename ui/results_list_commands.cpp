@@ -9,10 +9,25 @@
 #include <string>
 
 #include "platform.h"
+#include "results_read_as.h"
 
 namespace {
 
-enum FilesMenu : UINT { kMenuOpen = 1, kMenuOpenFolder, kMenuCopyPath, kMenuCopy };
+enum FilesMenu : UINT {
+    kMenuOpen = 1,
+    kMenuOpenFolder,
+    kMenuCopyPath,
+    kMenuCopy,
+    kMenuReadAs,  // and the three after it, in the order of kReadings
+};
+// 按…读取: the encodings a user may name for a file that has no BOM.
+const struct {
+    const wchar_t* name;
+    Encoding encoding;
+} kReadings[] = {{L"GBK", Encoding::Ansi},
+                 {L"GB18030", Encoding::Gb18030},
+                 {L"Big5", Encoding::Big5},
+                 {L"UTF-8", Encoding::Utf8}};
 
 int Compare(const std::wstring& a, const std::wstring& b) {
     return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) - 2;
@@ -159,7 +174,19 @@ void ShowFilesMenu() {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kMenuCopyPath, L"复制路径");
     AppendMenuW(menu, MF_STRING, kMenuCopy, L"复制");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    HMENU readAs = CreatePopupMenu();
+    for (UINT i = 0; i < sizeof kReadings / sizeof kReadings[0]; ++i) {
+        AppendMenuW(readAs, MF_STRING, kMenuReadAs + i, kReadings[i].name);
+    }
+    const bool rename = SelectedRow()->file.isRename;
+    AppendMenuW(menu, MF_POPUP | (rename || results.spent || results.filling ? MF_GRAYED : 0),
+                reinterpret_cast<UINT_PTR>(readAs), L"按…读取");
     const UINT chosen = ChooseFromMenu(menu);
+    if (chosen >= kMenuReadAs && chosen < kMenuReadAs + sizeof kReadings / sizeof kReadings[0]) {
+        ReadSelectedFileAs(kReadings[chosen - kMenuReadAs].encoding);
+        return;
+    }
     switch (chosen) {
         case kMenuOpen:
             OpenSelectedFile();

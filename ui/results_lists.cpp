@@ -179,6 +179,17 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
     SendMessageW(files, WM_SETREDRAW, TRUE, 0);
 }
 
+void ShowRowAgain(HWND files, const std::vector<ResultRow>& rows, int index, bool ticked) {
+    const int item = ItemOfRow(files, index);
+    if (item < 0) return;
+    const ResultRow& row = rows[static_cast<std::size_t>(index)];
+    SetCell(files, item, 1, PlacesCell(row));
+    SetCell(files, item, 2, row.encoding);
+    SetCell(files, item, 3, SizeCell(row));
+    SetCell(files, item, 4, RowNote(row));
+    ListView_SetCheckState(files, item, ticked ? TRUE : FALSE);
+}
+
 void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index) {
     const int item = ItemOfRow(files, index);
     if (item >= 0) SetCell(files, item, 4, RowNote(rows[static_cast<std::size_t>(index)]));

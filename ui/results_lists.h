@@ -45,6 +45,8 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
                  const std::vector<bool>& ticked);
 // Shows the 说明 column of row index again (after its outcome changed).
 void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index);
+// Shows every cell of row index again, ticked or not (after it was previewed again).
+void ShowRowAgain(HWND files, const std::vector<ResultRow>& rows, int index, bool ticked);
 // Fills the lines list with the changed lines of row (none: empty).
 void ShowLinesOf(HWND lines, const ResultRow* row);
 // A line wider than its cell is shown from `characters` characters before its first mark on,

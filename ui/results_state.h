@@ -68,8 +68,10 @@ void CopySelectedRows(HWND list);
 // A right-click menu of the window at the mouse: the command chosen (0: none); the menu is
 // destroyed.
 UINT ChooseFromMenu(HMENU menu);
-// The upper list's right-click menu: 打开文件, 打开所在文件夹, 复制路径, 复制.
+// The upper list's right-click menu: 打开文件, 打开所在文件夹, 复制路径, 复制, 按…读取.
 void ShowFilesMenu();
+// Whether a row starts ticked: the run would rewrite (or convert) the file.
+bool StartsTicked(const PreviewFile& file);
 
 // The title: the progress while the list fills, the files and places once it is done.
 void ShowTitle();

@@ -35,9 +35,9 @@ struct RunSwitches {
 };
 
 // The user's word on how files are read: a file whose name matches pattern (wildcards, as the
-// file rules) and that has no BOM and is no UTF-8 is read as encoding (Ansi or Gb18030: GBK;
-// Big5; Utf8), whatever its text would suggest (chinese_evidence.h). The last rule that
-// matches holds.
+// file rules), or whose path is pattern, and that has no BOM and is no UTF-8 is read as encoding
+// (Ansi or Gb18030: GBK; Big5; Utf8), whatever its text would suggest (chinese_evidence.h). The
+// last rule that matches holds.
 struct EncodingRule {
     Text pattern;
     Encoding encoding = Encoding::Ansi;

@@ -183,10 +183,13 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     const std::function<bool()> gate = [&] { return turn.Wait() && !ReachedAgain(file); };
     FileTerms terms;
     terms.gate = &gate;
-    // The user's word on how it reads, by its name: the last rule that matches.
+    // The user's word on how it reads, by its name (or its whole path, as the results window
+    // gives it): the last rule that matches.
     const Text name = file.path.substr(FolderPartLength(file.path));
     for (const EncodingRule& rule : options_.encodingOf) {
-        if (WildcardMatch(rule.pattern, name)) terms.readAs = &rule.encoding;
+        if (rule.pattern == file.path || WildcardMatch(rule.pattern, name)) {
+            terms.readAs = &rule.encoding;
+        }
     }
     if (diff_) {
         file.diff = std::make_unique<OrderedDiff>(diff_, diffPlaces_, turn,

@@ -1,6 +1,7 @@
 // 保存编码 in the window under Wine: the drop-down, a run that only converts (an empty find
 // box) with its line in the summary box, and the preview's 编码 and 说明 of a converted page.
 #include "results_fixture.h"
+#include "results_read_as.h"
 
 namespace {
 
@@ -80,4 +81,35 @@ TEST_F(Results, ThePreviewShowsTheConversionAndTheDeclarationLeft) {
     EXPECT_EQ(summaries.Texts().size(), 1u);
     EXPECT_EQ(tree.Read("page.htm"), u8"<meta charset=gb2312>\n旧公司\n");
     EXPECT_EQ(CellText(files, ItemNamed(L"page.htm"), 4), L"已转换编码");
+}
+
+// A file that may be GBK or Big5 is shown "GBK?" and left; 按…读取 Big5 previews it again
+// read as Big5, and 替换选中的文件 converts it so.
+TEST_F(Results, TheUsersWordReadsAnUncertainFileAsBig5) {
+    TempTree tree;
+    const std::string unsure = "\xAC\x4F\xA4\xA3\xB5\xC4\r\n";  // Big5 是不腔, or GBK 琌ぃ的
+    tree.File("unsure.txt", unsure);
+    WriteControlUtf8(kTbp, tree.Root());
+    ChooseEncoding(1);
+    ClickWithMouse(kPreview);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    const int item = ItemNamed(L"unsure.txt");
+    ASSERT_GE(item, 0);
+    EXPECT_EQ(CellText(files, item, 2), L"GBK?");
+    EXPECT_FALSE(IsTickedRow(item));
+
+    ListView_SetItemState(files, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ReadSelectedFileAs(Encoding::Big5);
+    EXPECT_EQ(CellText(files, item, 2), L"Big5 → UTF-8");
+    EXPECT_EQ(CellText(files, item, 4), L"");
+    EXPECT_TRUE(IsTickedRow(item));
+    EXPECT_EQ(tree.Read("unsure.txt"), unsure) << "only previewed again";
+
+    SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
+    SummaryBoxCloser summaries;
+    ClickWithMouse(ResultsControl(kReplaceChosen));
+    EXPECT_EQ(confirm.Texts().size(), 1u);
+    EXPECT_EQ(summaries.Texts().size(), 1u);
+    EXPECT_EQ(tree.Read("unsure.txt"), u8"是不腔\r\n");
 }
