@@ -7,6 +7,7 @@
 
 #include "platform_internal.h"
 #include "text_encoding.h"
+#include "user_store.h"
 
 namespace {
 
@@ -273,4 +274,16 @@ bool GiveEntryName(const Text& from, const Text& to) {
     RenameEntry(passing, from);  // back to where it was; the first failure is the one told
     NoteFileFailure(failure.step, failure.code, failure.detail);
     return false;
+}
+
+std::int64_t SecondsNow() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+Text LocalTimeText(std::int64_t seconds) {
+    struct tm local;
+    if (!PlatformLocalTime(seconds, local)) return Text();
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return Text(text);
 }

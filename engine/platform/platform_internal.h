@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "platform.h"
@@ -18,6 +19,8 @@ bool PlatformNextEntry(SearchState& state, FolderEntry& entry);
 // unit; 0 where the code page has none (or none in the first plane).
 std::uint16_t PlatformDecodeAnsi(const char* bytes, std::size_t length);
 std::uint16_t PlatformDecodeBig5(const char* bytes, std::size_t length);
+// The moment as local time (user_store_*.cpp).
+bool PlatformLocalTime(std::int64_t seconds, struct tm& local);
 // A Unicode text in the ANSI code page's one- and two-byte characters only, as the system
 // spells it; false when a character has none.
 bool PlatformSpellAnsi(std::string_view utf8, std::string& ansi);

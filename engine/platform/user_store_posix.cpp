@@ -87,15 +87,7 @@ bool CanLinkAcross(const Text& storeFolder, const Text& fileFolder) {
     return linked;
 }
 
-std::int64_t SecondsNow() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-Text LocalTimeText(std::int64_t seconds) {
+bool PlatformLocalTime(std::int64_t seconds, struct tm& local) {
     const auto moment = static_cast<std::time_t>(seconds);
-    struct tm local;
-    if (!::localtime_r(&moment, &local)) return Text();
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return Text(text);
+    return ::localtime_r(&moment, &local) != nullptr;
 }
