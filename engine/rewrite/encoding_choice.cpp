@@ -226,7 +226,7 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     // the ANSI code page only if it turns out not to be UTF-8.
     Utf8Check head;
     head.Feed(head_);
-    if (!head.ValidSoFar() || !rule_->pattern) return ReplaceByPattern(source, TextUnits::Ansi, 0);
+    if (!head.ValidSoFar() || !rule_->pattern) return ReplaceAnsiByPattern(source);
     const std::vector<char>* unspellable = nullptr;
     PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, unspellable);
     WholeFileScan scan;
@@ -237,12 +237,22 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     if (!streamed.read) return streamed;
     if (!scan.utf8.Valid()) {
         output.Take();  // the UTF-8 guess is dropped before the file is written again
-        return ReplaceByPattern(source, TextUnits::Ansi, 0);
+        return ReplaceAnsiByPattern(source);
     }
     unspellable_ = unspellable;
     const RewriteResult finished = Finish(source, utf8, output, permission);
     unspellable_ = nullptr;
     return finished;
+}
+
+RewriteResult FileRewriter::ReplaceAnsiByPattern(SourceFile& source) {
+    // The pattern reads the code page's characters: a Big5 file would be read, and written, as
+    // other ones.
+    const FileProblem other = ChineseReadingProblem();
+    if (other == FileProblem::None) return ReplaceByPattern(source, TextUnits::Ansi, 0);
+    RewriteResult left;  // not searched: named, and counted as no file read
+    left.problem = other;
+    return left;
 }
 
 RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units,

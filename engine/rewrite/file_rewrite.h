@@ -126,10 +126,11 @@ class FileRewriter {
     // Without a find text: the file, read as encoding, converted whole.
     RewriteResult ConvertOnly(SourceFile& source, Encoding encoding);
     // A file that is no UTF-8, read as the ANSI code page: searched in text mode (ReplaceAnsi)
-    // or converted (ConvertAnsi), unless its head reads as Big5 rather than GBK
-    // (ChineseReadingProblem: ReadsAsBig5, GbkOrBig5, else None). Converted then from Big5
-    // where it clearly is; otherwise left and named.
+    // or by a pattern (ReplaceAnsiByPattern) or converted (ConvertAnsi), unless its head reads as
+    // Big5 rather than GBK (ChineseReadingProblem: ReadsAsBig5, GbkOrBig5, else None). Converted
+    // then from Big5 where it clearly is; otherwise left and named.
     RewriteResult ReplaceAnsi(SourceFile& source);
+    RewriteResult ReplaceAnsiByPattern(SourceFile& source);
     RewriteResult ConvertAnsi(SourceFile& source);
     FileProblem ChineseReadingProblem() const;
     RewriteResult RewriteBytes(SourceFile& source);

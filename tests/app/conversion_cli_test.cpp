@@ -111,6 +111,13 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
                                   ": reads as Big5 (traditional Chinese), not as GBK: left as it "
                                   "is\n"))
         << errors;
+    // A pattern reads the code page's characters too: any character at all would match.
+    const Outcome patterned = RunCli(
+        "--utf8 -e " + FolderArgument(tree) + " big5.txt " + Quote("(.)") + " X", &errors, true);
+    EXPECT_EQ(patterned.status, 3) << errors;
+    EXPECT_EQ(tree.Read("big5.txt"), big5);
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") + ": reads as Big5"))
+        << errors;
     tree.File("gbk.txt", gbk);
     const Outcome converted =
         RunCli("--utf8 --to-encoding utf-8 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
