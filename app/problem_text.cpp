@@ -31,7 +31,7 @@ const char* ProblemText(FileProblem problem, bool& incomplete) {
             incomplete = false;
             return "not a regular file";
         case FileProblem::ReplacementUnspellable:
-            return "the replacement cannot be written in GBK, the file's encoding";
+            return "the replacement cannot be written in the file's encoding (GBK, Big5)";
         case FileProblem::AmbiguousEncoding:
             return "reads as UTF-8 and as GBK, and holds the text in both spellings";
         case FileProblem::PatternTooSlow:

@@ -69,13 +69,18 @@ FileProblem FileRewriter::ChineseReadingProblem() const {
 }
 
 RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
-    // Text mode spells the texts in GBK: a Big5 file would be searched, and written, as other
-    // characters. A file the user says is UTF-8 is not: left and named.
+    // Text mode spells the texts as the file does: a Big5 file gets them in Big5 (in GBK it
+    // would be searched, and written, as other characters). One that may be either, and a
+    // file the user says is UTF-8 although it is not, are left and named.
     const FileProblem other = terms_ && terms_->readAs && *terms_->readAs == Encoding::Utf8
                                   ? FileProblem::NotTextOfItsEncoding
                                   : ChineseReadingProblem();
     if (other == FileProblem::None) {
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+    }
+    if (other == FileProblem::ReadsAsBig5) {
+        big5File_ = true;
+        return ReplaceSpelled(source, Big5Spelling(), MatchBoundary::AnsiCharacter);
     }
     // Not searched: named, and counted as no file read.
     RewriteResult left;
@@ -179,6 +184,7 @@ RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& s
         return ConvertOnly(source, mark == FileMark::Utf16Le   ? Encoding::Utf16Le
                                    : mark == FileMark::Utf16Be ? Encoding::Utf16Be
                                    : mark == FileMark::Utf8Bom ? Encoding::Utf8Bom
+                                   : big5File_                 ? Encoding::Big5
                                                                : Encoding::Ansi);
     }
     if (!spelling.anyFind) {

@@ -40,11 +40,12 @@ std::string Range(std::uint64_t start, std::uint64_t count) {
 }  // namespace
 
 FileDiff::FileDiff(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
-                   const DiffPlaces* places)
+                   const DiffPlaces* places, const std::uint16_t* ansiTable)
     : output_(output),
       placesOutput_(places),
       name_(std::move(name)),
       reading_(reading),
+      ansiTable_(ansiTable ? ansiTable : AnsiCodePageTable()),
       taken_(skip) {}
 
 void FileDiff::Feed(std::string_view chunk) {
@@ -198,7 +199,7 @@ std::string FileDiff::Render(std::string_view line) const {
             }
             break;
         case TextUnits::Ansi: {
-            const std::uint16_t* table = AnsiCodePageTable();
+            const std::uint16_t* table = ansiTable_;
             for (std::size_t i = 0; i < size;) {
                 const std::size_t length = AnsiCharacterLength(line, i);
                 char32_t c = bytes[i];

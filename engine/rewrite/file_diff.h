@@ -36,8 +36,10 @@ class FileDiff : public MatchObserver {
   public:
     // skip: bytes at the stream's start that are no text (a BOM).
     // places: told of each change's replacements (null: nobody).
+    // ansiTable: how TextUnits::Ansi bytes read (null: the ANSI code page; Big5's for a Big5
+    // file).
     FileDiff(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
-             const DiffPlaces* places = nullptr);
+             const DiffPlaces* places = nullptr, const std::uint16_t* ansiTable = nullptr);
 
     // The old file's next bytes, before the replacer is given them.
     void Feed(std::string_view chunk);
@@ -79,6 +81,7 @@ class FileDiff : public MatchObserver {
     std::uint64_t lineFirstPlace_ = 0, linePlaces_ = 0;  // the line in hand's replacements
     const std::string name_;
     const TextUnits reading_;
+    const std::uint16_t* const ansiTable_;
     std::string pending_;  // old bytes from pendingStart_ on, fed and not yet taken
     std::uint64_t pendingStart_ = 0;
     std::uint64_t taken_ = 0;  // old bytes before this are dealt with

@@ -109,6 +109,7 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
     } inHand{terms_};
     terms_ = &terms;
     kindOfFile_ = TextKind::Unknown;
+    big5File_ = false;
     ClearFileFailure();
     // The first bytes tell a BOM or a binary file.
     const std::uint64_t size = SourceSize(source);
@@ -316,7 +317,26 @@ Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
         case FileMark::None:
             break;
     }
-    return replacer.readsAnsi() ? Encoding::Ansi : Encoding::Utf8;
+    if (!replacer.readsAnsi()) return Encoding::Utf8;
+    return big5File_ ? Encoding::Big5 : Encoding::Ansi;
+}
+
+const FileRewriter::Spelling& FileRewriter::Big5Spelling() {
+    if (big5_) return *big5_;
+    big5_ = std::make_unique<Spelling>();
+    const auto spell = [](const std::string& text, std::string& bytes) {
+        Transcoder big5(Encoding::Utf8, Encoding::Big5, 0, AnsiCodePageTable(), Big5Table());
+        bytes.clear();
+        return big5.Feed(text, true, bytes);
+    };
+    for (const TextPair& pair : pairs_) {
+        TextPair spelled;
+        if (!spell(pair.find, spelled.find)) spelled.find.clear();
+        big5_->unspellable.push_back(spell(pair.replacement, spelled.replacement) ? 0 : 1);
+        big5_->anyFind = big5_->anyFind || !spelled.find.empty();
+        big5_->pairs.push_back(std::move(spelled));
+    }
+    return *big5_;
 }
 
 std::unique_ptr<Transcoder> FileRewriter::TranscoderFor(Encoding source) const {
@@ -413,13 +433,16 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
     TextUnits reading = TextUnits::Utf8;
     if (mark == FileMark::Utf16Le) reading = TextUnits::Utf16Le;
     if (mark == FileMark::Utf16Be) reading = TextUnits::Utf16Be;
+    bool big5 = big5File_;
     if (mark == FileMark::None && replacer.readsAnsi()) {
         // The file's kind, kept for the preview's 编码 too: the file is scanned once for both.
         const TextKind kind = KindOf(source);
         if (kind == TextKind::Unknown) return;
         if (kind != TextKind::Ascii && kind != TextKind::Utf8) reading = TextUnits::Ansi;
+        big5 = big5 || kind == TextKind::Big5;  // shown as Big5 in the default mode too
     }
-    FileDiff diff(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces);
+    FileDiff diff(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces,
+                  big5 ? Big5Table() : nullptr);
     NoOutput none;
     replacer.SetMatchObserver(&diff);
     const RewriteResult again = Stream(source, replacer, none, nullptr, &diff);

@@ -177,6 +177,11 @@ class FileRewriter {
     const MatchMode mode_;
     const std::size_t chunk_;
     Spelling utf8_, ansi_, utf16le_, utf16be_;
+    // Big5's, made at the first Big5 file (its table is made only then).
+    const Spelling& Big5Spelling();
+    std::unique_ptr<Spelling> big5_;
+    // The file in hand reads as Big5: its ANSI bytes are Big5's, not the code page's.
+    bool big5File_ = false;
     // Text mode: the ANSI spellings of the find texts that are valid UTF-8 as well, where they
     // differ from the UTF-8 spelling (empty for the others).
     std::vector<TextPair> ansiLikeUtf8_;

@@ -87,9 +87,8 @@ TEST(ConversionCli, Gb18030FilesAreNamedAndConvertedBothWays) {
 }
 
 // A Big5 file (traditional Chinese, code page 950) has GBK's byte shapes: read as GBK it would
-// be converted into other characters. One that clearly reads as Big5 is converted from Big5;
-// one where too little tells is left and named, and text mode (which spells the texts in GBK)
-// leaves both.
+// be converted into other characters. One that clearly reads as Big5 is searched and converted
+// as Big5; one where too little tells is left and named, and so is a Big5 file by a pattern.
 TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
     TempTree tree;
     const std::string big5 =  // 產品中文測試 / 臺灣繁體電腦軟體程式 / 公司
@@ -105,12 +104,15 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
         RunCli("--utf8 --text " + FolderArgument(tree) + " \"*.txt\" " + Quote(u8"公司") + " X",
                &errors, true);
     EXPECT_EQ(searched.status, 3) << errors;
-    EXPECT_EQ(tree.Read("big5.txt"), big5) << "its 公司 is no GBK 公司";
+    EXPECT_EQ(tree.Read("big5.txt"), big5.substr(0, big5.size() - 6) + "X\r\n")
+        << "its 公司 found in Big5";
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"这是旧X的网站\r\n"));
-    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") +
-                                  ": reads as Big5 (traditional Chinese), not as GBK: left as it "
-                                  "is\n"))
+    EXPECT_EQ(tree.Read("unsure.txt"), unsure);
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("unsure.txt") +
+                                  ": reads as GBK or as Big5, and too little of it tells which: "
+                                  "left as it is\n"))
         << errors;
+    tree.File("big5.txt", big5);
     // A pattern reads the code page's characters too: any character at all would match.
     const Outcome patterned = RunCli(
         "--utf8 -e " + FolderArgument(tree) + " big5.txt " + Quote("(.)") + " X", &errors, true);
@@ -172,4 +174,28 @@ TEST(ConversionCli, TheUsersWordOnAFileTheTextLeavesInDoubt) {
                   2)
             << wrong;
     }
+}
+
+// Text mode spells the texts in Big5 for a Big5 file: 公司 is found there and replaced by the
+// Big5 spelling of the replacement; one Big5 cannot write leaves the file, named.
+TEST(ConversionCli, TextModeMatchesABig5FileInBig5) {
+    TempTree tree;
+    const std::string big5 = "\xA5\xBB\xA4\xBD\xA5\x71\r\n";  // 本公司
+    tree.File("big5.txt", big5);
+    tree.File("gbk.txt", Gbk(u8"本公司\r\n"));
+    std::string errors;
+    const Outcome simplified = RunCli("--utf8 --text " + FolderArgument(tree) + " \"*.txt\" " +
+                                          Quote(u8"公司") + " " + Quote(u8"集团"),
+                                      &errors, true);
+    EXPECT_EQ(simplified.status, 3) << errors;
+    EXPECT_EQ(tree.Read("big5.txt"), big5) << "Big5 has no 团";
+    EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"本集团\r\n"));
+    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") +
+                                  ": the replacement cannot be written in the file's encoding"))
+        << errors;
+    const Outcome traditional = RunCli("--utf8 --text " + FolderArgument(tree) + " big5.txt " +
+                                           Quote(u8"公司") + " " + Quote(u8"集團"),
+                                       &errors, true);
+    EXPECT_EQ(traditional.status, 0) << errors;
+    EXPECT_EQ(tree.Read("big5.txt"), "\xA5\xBB\xB6\xB0\xB9\xCE\r\n");  // 本集團
 }

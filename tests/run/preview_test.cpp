@@ -489,14 +489,18 @@ TEST(Preview, TellsBig5AndAnUncertainFileFromGbk) {
     TempTree tree;
     for (const auto& file : files) tree.File(file.name, file.bytes);
     std::map<std::string, TextKind> told;
+    std::map<std::string, std::string> lines;  // each file's first changed line, before
     PreviewSink sink;
     sink.OnFile = [&](PreviewFile&& file) {
-        told[file.finding.path.substr(tree.Root().size())] = file.finding.kind;
+        const std::string name = file.finding.path.substr(tree.Root().size());
+        told[name] = file.finding.kind;
+        if (!file.lines.empty()) lines[name] = file.lines[0].before;
     };
     RunState preview;
     ASSERT_EQ(RunPreview(InputsOver(tree.Root() + "*.txt", "needle", "NEEDLE"), preview, sink),
               RunOutcome::Finished);
     for (const auto& file : files) EXPECT_EQ(told[file.name], file.kind) << file.name;
+    EXPECT_EQ(lines["big5.txt"], u8"公司 needle") << "its line read as Big5";
 
     // A conversion leaves the uncertain file, and says "GBK?" of it too.
     RunInputs convert = InputsOver(tree.Root() + "unsure.txt", "", "");
