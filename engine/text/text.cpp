@@ -180,6 +180,7 @@ bool ReplaceAllBytesInto(std::string_view content, std::string_view find,
 }
 
 Text ReplaceAllText(std::string_view text, std::string_view find, std::string_view replacement) {
+    if (find.empty()) return Text(text);  // the empty text is found everywhere: nothing to do
     Text result;
     std::size_t copied = 0;
     // Each search starts right after the previous match, with the character stepping begun

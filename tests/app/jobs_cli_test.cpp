@@ -51,7 +51,10 @@ std::map<std::string, std::string> Snapshot(const TempTree& tree) {
 // run, the entry's own folder.
 std::string RecordWithoutIdentities(const TempTree& tree) {
     HistoryEntry entry;
-    EXPECT_TRUE(FindHistoryEntry(0, tree.Root(), entry));
+    if (!FindHistoryEntry(0, tree.Root(), entry)) {
+        ADD_FAILURE() << "no run of " << tree.Root() << " in the history";
+        return std::string();
+    }
     const std::string record = ReplaceAllText(ReadWholeFile(entry.folder + "record"),
                                               ReplaceAllText(entry.folder, "\\", "\\\\"), "ENTRY/");
     std::string kept;
