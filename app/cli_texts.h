@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cli_arguments.h"
+#include "cli_command.h"
 
 // The arguments as Unicode (UTF-8). The folder and the pattern name files: on Windows they
 // come from the wide command line, so any folder can be named, also one whose name the ANSI

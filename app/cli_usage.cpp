@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "cli_arguments.h"
+#include "cli_command.h"
 
 const char kUsage[] =
     "Usage: brennic-cli [options] FOLDER PATTERN FIND REPLACE [FIND REPLACE]...\n"

@@ -23,6 +23,13 @@ class ReplaceOutput {
     virtual bool Write(std::string_view bytes) = 0;
 };
 
+// Takes nothing: the replacer only counts.
+class NoOutput : public ReplaceOutput {
+  public:
+    bool Begin(std::uint64_t) override { return false; }
+    bool Write(std::string_view) override { return false; }
+};
+
 // Why a stream could not be searched to its end.
 enum class StreamFailure {
     None,

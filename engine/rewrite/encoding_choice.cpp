@@ -26,7 +26,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     const FileProblem permission = RewritePermission(source);
     const bool write = permission == FileProblem::None && !dryRun_;
     ChunkReplacer& ansi = LiteralReplacerFor(pairs_, MatchBoundary::AnsiCharacter);
-    TemporaryOutput ansiOutput(source, write, undo_ != nullptr);
+    TemporaryOutput ansiOutput(source, write, keepsOld_);
     FourByteCheck fourBytes;
     WholeFileScan scan;
     const bool scanned = KindWanted(source);
@@ -39,7 +39,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
         if (scan.utf8.Valid()) {
             ansiOutput.Take();  // dropped before the file is written again
             ChunkReplacer& raw = LiteralReplacerFor(pairs_, MatchBoundary::AnyByte);
-            TemporaryOutput rawOutput(source, write, undo_ != nullptr);
+            TemporaryOutput rawOutput(source, write, keepsOld_);
             const RewriteResult again = Stream(source, raw, rawOutput);
             return again.read ? Finish(source, raw, rawOutput, permission) : again;
         }
@@ -152,7 +152,7 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     }
     const FileProblem permission = RewritePermission(source);
     ChunkReplacer& utf8 = LiteralReplacerFor(utf8_.pairs, MatchBoundary::AnyByte);
-    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr,
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, keepsOld_,
                            TranscoderFor(Encoding::Utf8));
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
     if (!streamed.read) return streamed;
@@ -237,7 +237,7 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, unspellable);
     WholeFileScan scan;
     const FileProblem permission = RewritePermission(source);
-    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr,
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, keepsOld_,
                            TranscoderFor(Encoding::Utf8));
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
     if (!streamed.read) return streamed;

@@ -28,13 +28,6 @@ void CountPlaces(const ChunkReplacer& replacer, RewriteResult& result,
     }
 }
 
-// Counts without writing anything.
-class NoOutput : public ReplaceOutput {
-  public:
-    bool Begin(std::uint64_t) override { return false; }
-    bool Write(std::string_view) override { return false; }
-};
-
 }  // namespace
 
 FileRewriter::FileRewriter(std::vector<TextPair> pairs, MatchMode mode, std::size_t chunk)
@@ -96,12 +89,12 @@ ChunkReplacer& FileRewriter::LiteralReplacerFor(const std::vector<TextPair>& pai
 RewriteResult FileRewriter::DryPass(SourceFile& source, const FileTerms& terms) {
     const bool dryRun = dryRun_;
     dryRun_ = true;
-    RewriteResult result = Rewrite(source, terms);
+    RewriteResult result = std::move(Prepare(source, terms).result);
     dryRun_ = dryRun;
     return result;
 }
 
-RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) {
+PreparedFile FileRewriter::Prepare(SourceFile& source, const FileTerms& terms) {
     // The terms hold for this file only.
     struct TermsInHand {
         const FileTerms*& held;
@@ -110,21 +103,22 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
     terms_ = &terms;
     kindOfFile_ = TextKind::Unknown;
     big5File_ = false;
+    pending_ = PreparedFile();
     ClearFileFailure();
     // The first bytes tell a BOM or a binary file.
     const std::uint64_t size = SourceSize(source);
     const std::size_t want = size < kHeadLength ? static_cast<std::size_t>(size) : kHeadLength;
     head_.resize(want);
     std::size_t got = 0;
-    RewriteResult result;
+    PreparedFile prepared;
     if (want > 0 && !ReadSource(source, 0, &head_[0], want, got)) {
-        result.problem = FileProblem::Unreadable;
-        result.failure = LastFileFailure();
-        return result;
+        prepared.result.problem = FileProblem::Unreadable;
+        prepared.result.failure = LastFileFailure();
+        return prepared;
     }
     if (got < want) {
-        result.problem = FileProblem::Changed;
-        return result;
+        prepared.result.problem = FileProblem::Changed;
+        return prepared;
     }
     RewriteResult found = rule_                         ? RewriteWithPattern(source)
                           : mode_ == MatchMode::Unicode ? RewriteText(source)
@@ -137,102 +131,18 @@ RewriteResult FileRewriter::Rewrite(SourceFile& source, const FileTerms& terms) 
         found.kind = KindOf(source);
     }
     if (CausedBySystem(found.problem)) found.failure = LastFileFailure();
-    return found;
-}
-
-TextKind FileRewriter::KindOf(SourceFile& source) {
-    if (kindOfFile_ == TextKind::Unknown) kindOfFile_ = ScanKind(source);
-    if (kindOfFile_ == TextKind::Ansi) {
-        // GBK's bytes may be Big5's: the text tells.
-        const FileProblem other = ChineseReadingProblem();
-        if (other == FileProblem::ReadsAsBig5) kindOfFile_ = TextKind::Big5;
-        if (other == FileProblem::GbkOrBig5) kindOfFile_ = TextKind::GbkOrBig5;
-    }
-    return kindOfFile_;
-}
-
-TextKind FileRewriter::ScanKind(SourceFile& source) {
-    switch (MarkOf(head_)) {
-        case FileMark::Binary:
-            return TextKind::Binary;
-        case FileMark::Utf8Bom:
-            return TextKind::Utf8;
-        case FileMark::Utf16Le:
-            return TextKind::Utf16Le;
-        case FileMark::Utf16Be:
-            return TextKind::Utf16Be;
-        case FileMark::None:
-            break;
-    }
-    FourByteCheck fourBytes;
-    if (SourceSize(source) <= head_.size()) {
-        // All in the head already: the four-byte check only for a file that is not UTF-8.
-        Utf8Check utf8;
-        utf8.Feed(head_);
-        if (utf8.Valid()) return utf8.Ascii() ? TextKind::Ascii : TextKind::Utf8;
-        fourBytes.Feed(head_, true);
-        return fourBytes.Seen() ? TextKind::Gb18030 : TextKind::Ansi;
-    }
-    WholeFileScan scan;
-    scan.fourBytes = &fourBytes;
-    if (!ScanWholeFile(source, scan)) return TextKind::Unknown;
-    return KindFromScan(scan);
-}
-
-TextKind FileRewriter::KindFromScan(const WholeFileScan& scan) {
-    if (!scan.utf8.Valid()) {
-        return scan.fourBytes && scan.fourBytes->Seen() ? TextKind::Gb18030 : TextKind::Ansi;
-    }
-    return scan.utf8.Ascii() ? TextKind::Ascii : TextKind::Utf8;
-}
-
-bool FileRewriter::ScanWholeFile(SourceFile& source, WholeFileScan& scan) {
-    const std::uint64_t size = SourceSize(source);
-    StartCounters(scan);
-    if (!scratch_) scratch_.reset(new char[chunk_]);
-    for (std::uint64_t offset = 0; offset < size;) {
-        const std::uint64_t left = size - offset;
-        const std::size_t want = left < chunk_ ? static_cast<std::size_t>(left) : chunk_;
-        const char* chunk = scratch_.get();
-        if (offset + want <= head_.size()) {
-            chunk = head_.data() + offset;  // already read: a small file is read once only
-        } else {
-            std::size_t got = 0;
-            if (!ReadSource(source, offset, scratch_.get(), want, got) || got < want) {
-                return false;
-            }
-        }
-        offset += want;
-        Feed(scan, std::string_view(chunk, want), offset == size);
-    }
-    return true;
-}
-
-void FileRewriter::StartCounters(WholeFileScan& scan) {
-    for (ChunkReplacer* counter : scan.counters) {
-        if (!counter) continue;
-        counter->SetPlacesToLeave(nullptr);  // they count what is found, whatever a run leaves
-        counter->Start();
-    }
-}
-
-void FileRewriter::Feed(WholeFileScan& scan, std::string_view chunk, bool last) {
-    scan.utf8.Feed(chunk);
-    if (scan.fourBytes) scan.fourBytes->Feed(chunk, last);
-    NoOutput none;
-    for (ChunkReplacer* counter : scan.counters) {
-        if (!counter) continue;
-        std::memcpy(counter->ReadSpace(), chunk.data(), chunk.size());
-        counter->Consume(chunk.size(), last, none);
-    }
+    prepared = std::move(pending_);
+    pending_ = PreparedFile();
+    prepared.result = std::move(found);
+    return prepared;
 }
 
 RewriteResult FileRewriter::ReplaceThrough(SourceFile& source, ChunkReplacer& replacer, bool write,
                                            FileProblem refusal) {
     FileProblem permission = RewritePermission(source);
     if (permission == FileProblem::None) permission = refusal;
-    TemporaryOutput output(source, write && permission == FileProblem::None && !dryRun_,
-                           undo_ != nullptr, TranscoderFor(EncodingReadBy(replacer)));
+    TemporaryOutput output(source, write && permission == FileProblem::None && !dryRun_, keepsOld_,
+                           TranscoderFor(EncodingReadBy(replacer)));
     FourByteCheck fourBytes;
     WholeFileScan scan;
     const bool tellsKind = KindWanted(source);
@@ -361,12 +271,9 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
         // Unchanged content is still written back, as every treated file is; the bytes still
         // at hand are enough for that, whatever the file's size.
         if (!dryRun_ && writeUnchanged_ && permission == FileProblem::None) {
-            if (terms_->gate && !(*terms_->gate)()) {
-                result.withdrawn = true;
-                return result;
-            }
-            RunBeforeReplaceHook(source);
-            OverwriteSourceInPlace(source, replacer.lastWindowOffset(), replacer.lastWindow());
+            pending_.step = PreparedFile::Step::WriteBack;
+            pending_.unchangedOffset = replacer.lastWindowOffset();
+            pending_.unchangedBytes = replacer.lastWindow();
         }
         return result;
     }
@@ -393,21 +300,12 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
         result.problem = FileProblem::WriteFailed;
     } else {
         if (terms_->diff && replacer && result.places > 0) ShowDiff(source, *replacer);
-        if (terms_->gate && !(*terms_->gate)()) {
-            result.withdrawn = true;
-            return result;
-        }
-        SwapBackup backup;
-        if (undo_) {
-            backup.path = undo_->PrepareBackup(SourceTargetText(source), SourceSize(source),
-                                               output.written(), output.checksum());
-            if (backup.path.empty()) result.backupFailure = undo_->failure();
-        }
-        RunBeforeReplaceHook(source);
-        result.problem = SwapIntoPlace(source, output.Take(), &result.nowInPlace, &backup);
-        result.replaced = result.problem == FileProblem::None;
-        result.backupKept = backup.kept;
-        if (undo_ && result.replaced) undo_->Commit(backup, result.nowInPlace);
+        pending_.step = PreparedFile::Step::Swap;
+        pending_.newSize = output.written();
+        pending_.newChecksum = output.checksum();
+        pending_.temporary = output.Take();
+        pending_.converting = converting;
+        return result;
     }
     result.converted = converting && result.replaced;
     return result;
@@ -415,7 +313,7 @@ RewriteResult FileRewriter::PutInPlace(SourceFile& source, TemporaryOutput& outp
 
 RewriteResult FileRewriter::ConvertOnly(SourceFile& source, Encoding encoding) {
     const FileProblem permission = RewritePermission(source);
-    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, undo_ != nullptr,
+    TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, keepsOld_,
                            TranscoderFor(encoding));
     RewriteResult result;
     result.read = true;

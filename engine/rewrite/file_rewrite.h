@@ -16,13 +16,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "file_commit.h"
 #include "file_diff.h"
 #include "pairs_replace.h"
 #include "pattern_replacer.h"
@@ -32,7 +32,6 @@
 #include "stream_replace.h"
 #include "text_encoding.h"
 #include "transcoder.h"
-#include "undo_record.h"
 
 class TemporaryOutput;
 
@@ -47,10 +46,6 @@ struct FileTerms {
     const DiffOutput* diff = nullptr;
     const DiffPlaces* diffPlaces = nullptr;
     Text diffName;
-    // Asked where the file would next be written in place, after it has been read whole (and
-    // its diff shown): false leaves it as it is (RewriteResult::withdrawn). The files of a walk
-    // treated side by side wait here for their turn. Null: always go on.
-    const std::function<bool()>* gate = nullptr;
     // The user's word: where the file has no BOM and is no UTF-8, it is read as this encoding
     // (Ansi or Gb18030: GBK; Big5; Utf8) instead of what its text suggests. Null: its text says.
     const Encoding* readAs = nullptr;
@@ -81,8 +76,9 @@ class FileRewriter {
     void SetTellKind(bool tell) { tellKind_ = tell; }
     // False: a file without a match is left untouched, its time stamps too.
     void SetWriteUnchanged(bool write) { writeUnchanged_ = write; }
-    // Keeps the old content of every rewritten file for undo, in record's folder.
-    void SetUndoRecord(UndoRecord* record) { undo_ = record; }
+    // The old content of every rewritten file is kept for undo: its new content's checksum is
+    // taken on the way out, for the undo record (file_commit.h).
+    void SetKeepsOldContent(bool keeps) { keepsOld_ = keeps; }
     // Every text file not in target yet is written in target, its text replaced on the way
     // (text mode or a pattern only); binary files never. Off: each file keeps its encoding.
     void SetConvertTo(bool convert, Encoding target = Encoding::Utf8) {
@@ -90,10 +86,11 @@ class FileRewriter {
         target_ = target;
     }
 
-    // Reads source to its end, replacing on the way, and puts the result in place on the
-    // terms given for this file. A file without a match has its last bytes written back in
-    // place, unchanged.
-    RewriteResult Rewrite(SourceFile& source, const FileTerms& terms = {});
+    // Reads source to its end, replacing on the way, on the terms given for this file, and
+    // writes its new content beside it; the caller puts it in place (CommitPrepared) before
+    // it prepares the next file. A file without a match is to have its last bytes written
+    // back in place, unchanged. The diff is shown here, before the commit.
+    PreparedFile Prepare(SourceFile& source, const FileTerms& terms = {});
     // A dry run of source on these terms, whatever the rewriter's own dry run is.
     RewriteResult DryPass(SourceFile& source, const FileTerms& terms);
 
@@ -193,7 +190,9 @@ class FileRewriter {
     bool tellKind_ = false;
     bool convert_ = false;
     Encoding target_ = Encoding::Utf8;
-    UndoRecord* undo_ = nullptr;
+    bool keepsOld_ = false;
+    // What the file in hand leaves to its commit, filled by Finish and PutInPlace.
+    PreparedFile pending_;
     // The terms of the file in hand, while Rewrite runs.
     const FileTerms* terms_ = nullptr;
     std::string head_;

@@ -91,7 +91,7 @@ void Walk::KeepBackupsIn(const Text& folder) {
         std::make_unique<UndoRecord>(label, [observer](const HistoryEntry& entry, DropReason why) {
             if (observer) observer->HistoryDropped(entry, why);
         });
-    for (auto& rewriter : rewriters_) rewriter->SetUndoRecord(undo_.get());
+    for (auto& rewriter : rewriters_) rewriter->SetKeepsOldContent(true);
 }
 
 void Walk::NoteRunInput(const Text& path) {
@@ -179,10 +179,7 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
         return;
     }
     file.outcome = PendingFile::Outcome::Read;
-    // A file reached again (a link to one treated before it) is never written twice.
-    const std::function<bool()> gate = [&] { return turn.Wait() && !ReachedAgain(file); };
     FileTerms terms;
-    terms.gate = &gate;
     // The user's word on how it reads, by its name (or its whole path, as the results window
     // gives it): the last rule that matches.
     const Text name = file.path.substr(FolderPartLength(file.path));
@@ -198,7 +195,16 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
         terms.diffPlaces = file.diff->places();
         terms.diffName = file.path;
     }
-    file.result = Rewrite(file, rewriter, *source, terms);
+    PreparedFile prepared = Prepare(file, rewriter, *source, terms);
+    if (prepared.step == PreparedFile::Step::None) {
+        file.result = std::move(prepared.result);
+    } else if (!turn.Wait() || ReachedAgain(file)) {
+        // Put in place in the walk's order; a file reached again (a link to one treated
+        // before it) is never written twice.
+        file.result = WithdrawPrepared(prepared);
+    } else {
+        file.result = CommitPrepared(*source, prepared, undo_.get());
+    }
     // Out of room beside the other files in hand: once they have given way, alone.
     if (mayRetry && workers_->count() > 1 && !turn.gaveWay() &&
         file.result.problem == FileProblem::WriteFailed && IsOutOfRoom(file.result.failure)) {
@@ -207,25 +213,28 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
     }
 }
 
-// The rewrite of one file: the places chosen from a preview, or by the observer, left.
-RewriteResult Walk::Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source,
-                            FileTerms& terms) {
+// The rewrite of one file prepared: the places chosen from a preview, or by the observer, left.
+PreparedFile Walk::Prepare(PendingFile& file, FileRewriter& rewriter, SourceFile& source,
+                           FileTerms& terms) {
     const ChosenFile* expected = file.expected;
     if (expected || !observer_ || !observer_->ChoosesPlaces()) {
         terms.leave = expected ? &expected->placesToLeave : nullptr;
-        return rewriter.Rewrite(source, terms);
+        return rewriter.Prepare(source, terms);
     }
     PlaceChoice choice = observer_->ChoosePlaces(file.path, rewriter, source);
     if (choice.stop) RequestStop(state_);
-    RewriteResult& dry = choice.dry;
-    if (!dry.read || dry.problem != FileProblem::None || dry.places == 0) return dry;
+    PreparedFile dry;
+    dry.result = std::move(choice.dry);
+    if (!dry.result.read || dry.result.problem != FileProblem::None || dry.result.places == 0) {
+        return dry;
+    }
     if (choice.accepted == 0) {  // every place left: the file is not touched
-        RewriteResult untouched;
-        untouched.read = true;
+        PreparedFile untouched;
+        untouched.result.read = true;
         return untouched;
     }
     terms.leave = &choice.leave;
-    return rewriter.Rewrite(source, terms);
+    return rewriter.Prepare(source, terms);
 }
 
 // A file treated (or reached again) keeps its identity, and a rewritten one that of its new

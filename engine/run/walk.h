@@ -75,8 +75,8 @@ class Walk {
   private:
     struct PendingFile;
     void Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, bool mayRetry);
-    RewriteResult Rewrite(PendingFile& file, FileRewriter& rewriter, SourceFile& source,
-                          FileTerms& terms);
+    PreparedFile Prepare(PendingFile& file, FileRewriter& rewriter, SourceFile& source,
+                         FileTerms& terms);
     void TakeIn(PendingFile& file);
     void NoteTreated(const PendingFile& file);
     bool ReachedAgain(const PendingFile& file);
