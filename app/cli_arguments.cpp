@@ -8,7 +8,9 @@
 
 #include "cli_texts.h"
 #include "cli_usage.h"
+#include "file_limits.h"
 #include "platform.h"
+#include "user_store.h"
 
 namespace {
 
@@ -39,7 +41,22 @@ const Switch kSwitches[] = {
     {"--include-vcs", [](CliArguments& a) { a.inputs.includeVersionControl = true; }},
     {"--list", [](CliArguments& a) { a.list = true; }},
     {"--only-changed", [](CliArguments& a) { a.onlyChanged = true; }},
+    {"--gitignore", [](CliArguments& a) { a.inputs.gitIgnore = true; }},
+    {"--keep-time", [](CliArguments& a) { a.inputs.switches.keepTime = true; }},
 };
+
+// The options that choose files by date and size, with their values.
+bool IsLimitOption(const std::string& name) {
+    return name == "--newer" || name == "--older" || name == "--min-size" || name == "--max-size";
+}
+
+// Fills the limit that name sets from text: false for a value it cannot take.
+bool SetLimit(const std::string& name, const std::string& text, FileLimits& limits) {
+    if (name == "--newer") return limits.hasNewer = ParseMoment(text, SecondsNow(), limits.newer);
+    if (name == "--older") return limits.hasOlder = ParseMoment(text, SecondsNow(), limits.older);
+    if (name == "--min-size") return limits.hasMinSize = ParseSize(text, limits.minSize);
+    return limits.hasMaxSize = ParseSize(text, limits.maxSize);
+}
 
 const Switch* SwitchNamed(const std::string& name) {
     for (const Switch& flag : kSwitches) {
@@ -123,7 +140,8 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         if (!optionsEnded && argument.rfind("--", 0) == 0 &&
             argument.find('=') != std::string::npos &&
             (argument.rfind("--jobs=", 0) == 0 || argument.rfind("--to-encoding=", 0) == 0 ||
-             argument.rfind("--encoding-of=", 0) == 0)) {
+             argument.rfind("--encoding-of=", 0) == 0 ||
+             IsLimitOption(argument.substr(0, argument.find('='))))) {
             attached = argument.substr(argument.find('=') + 1);
             argument.resize(argument.find('='));
             hasAttached = true;
@@ -185,6 +203,17 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
                     return Usage(
                         "--encoding-of takes PATTERN=ENC, ENC one of gbk, gb18030, big5, utf-8 "
                         "(\"*=big5\" for every file)");
+                }
+            } else if (IsLimitOption(argument)) {
+                std::string limit;
+                const bool date = argument == "--newer" || argument == "--older";
+                if (!value(limit) || !SetLimit(argument, limit, inputs.limits)) {
+                    return Usage((argument + (date ? " takes a date (2026-12-01, \"2026-12-01 "
+                                                     "14:30\") or a span back from now (7d, 12h, "
+                                                     "30m)"
+                                                   : " takes a size in bytes, or with k, M or G "
+                                                     "(10k, 5M, 2G)"))
+                                     .c_str());
                 }
             } else if (argument == "--forget") {
                 std::string number;

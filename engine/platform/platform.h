@@ -92,7 +92,15 @@ struct FolderEntry {
     Text name;  // the entry's own (long) name
     bool isFolder = false;
     bool isLink = false;  // a symbolic link or junction (a reparse point on Windows)
+    // Size and last-write time (seconds since 1970, UTC), where the search gave them (Windows,
+    // for an entry that is no link); otherwise FileDetailsOf asks.
+    bool detailsKnown = false;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
 };
+
+// Size and last-write time (seconds since 1970, UTC) of the file path names, through links.
+bool FileDetailsOf(const Text& path, std::uint64_t& size, std::int64_t& modifiedSeconds);
 
 // With a non-empty path pattern, closes the search held in state and starts a new one;
 // with an empty one, continues it. Filter kAnyEntry passes every entry, kFolderAttribute only
@@ -279,8 +287,9 @@ struct SwapBackup {
 // modification time it had when it was opened, and puts the temporary file in its place.
 // Changed (temporary removed, file left as the other program left it) when it does not. With
 // a backup, the original keeps that second name (removed again when the swap fails).
+// keepTime: the new file keeps the original's last-write time as well.
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
-                          SwapBackup* backup = nullptr);
+                          SwapBackup* backup = nullptr, bool keepTime = false);
 // Undo: puts a kept original back over the file that source has open, in one step, after the
 // same check as a swap. The original keeps its own attributes, mode and owner.
 FileProblem RestoreBackup(SourceFile& source, const Text& backupPath);

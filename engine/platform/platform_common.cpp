@@ -280,6 +280,24 @@ std::int64_t SecondsNow() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+bool SecondsOfLocalTime(int year, int month, int day, int hour, int minute, std::int64_t& seconds) {
+    struct tm local = {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;  // whatever the rules say for that day
+    const std::time_t moment = std::mktime(&local);
+    // mktime moves an impossible date along ("02-30" to "03-02"): such a date is refused.
+    if (moment == static_cast<std::time_t>(-1) || local.tm_mday != day ||
+        local.tm_mon != month - 1 || local.tm_year != year - 1900) {
+        return false;
+    }
+    seconds = static_cast<std::int64_t>(moment);
+    return true;
+}
+
 Text LocalTimeText(std::int64_t seconds) {
     struct tm local;
     if (!PlatformLocalTime(seconds, local)) return Text();

@@ -167,6 +167,14 @@ bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity) {
     return true;
 }
 
+bool FileDetailsOf(const Text& path, std::uint64_t& size, std::int64_t& modifiedSeconds) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    return true;
+}
+
 bool IsFolder(const Text& path) {
     struct stat info;
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

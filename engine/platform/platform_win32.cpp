@@ -158,6 +158,13 @@ std::uint16_t PlatformDecodeBig5(const char* bytes, std::size_t length) {
 
 namespace {
 
+// A FILETIME (100 ns ticks since 1601, UTC) as seconds since 1970.
+std::int64_t SecondsOfFileTime(const FILETIME& time) {
+    const auto ticks = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return ticks / 10000000 - 11644473600LL;
+}
+
 void FillEntry(const WIN32_FIND_DATAW& data, FolderEntry& entry) {
     entry.name = NarrowPath(data.cFileName);
     entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -165,6 +172,10 @@ void FillEntry(const WIN32_FIND_DATAW& data, FolderEntry& entry) {
     entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
                    (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
                     data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+    // A link's own size and time are not its target's.
+    entry.detailsKnown = !entry.isLink;
+    entry.size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    entry.modifiedSeconds = SecondsOfFileTime(data.ftLastWriteTime);
 }
 
 // The folder search also matches through 8.3 aliases ("*.htm" finds "page.html"); a name that
@@ -228,6 +239,17 @@ bool FolderIdentityOf(const Text& folderPath, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
     identity = IdentityOf(info);
+    return true;
+}
+
+bool FileDetailsOf(const Text& path, std::uint64_t& size, std::int64_t& modifiedSeconds) {
+    FileHandle handle(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle.valid() || !GetFileInformationByHandle(handle.get(), &info)) return false;
+    size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    modifiedSeconds = SecondsOfFileTime(info.ftLastWriteTime);
     return true;
 }
 

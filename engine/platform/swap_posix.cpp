@@ -8,7 +8,7 @@
 #include "replaced_originals_posix.h"
 
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
-                          SwapBackup* backup) {
+                          SwapBackup* backup, bool keepTime) {
     const auto fail = [](FileStep step) {
         NoteFileFailure(step, static_cast<std::uint32_t>(errno));
         return FileProblem::WriteFailed;
@@ -20,6 +20,10 @@ FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIde
     }
     // After the last write, which would clear set-user-ID bits and capabilities again.
     if (!TakeOverMetadata(source, *temporary)) return FileProblem::WriteFailed;
+    if (keepTime) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, source.info.st_mtim};
+        if (::futimens(temporary->file.get(), times) != 0) return fail(FileStep::WriteNew);
+    }
     if (FlushBeforeReplace() && ::fsync(temporary->file.get()) != 0)
         return fail(FileStep::WriteNew);
     if (!StillAsRead(source)) return FileProblem::Changed;

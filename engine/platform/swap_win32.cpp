@@ -55,13 +55,18 @@ FileProblem CheckStillAsReadWaiting(const SourceFile& source, FileStep step) {
 // What a swap must not lose: the creation time, the attributes a user set, and the ACL. Done
 // on the temporary file before it takes the original's name, so the file never shows without
 // them. The ACL is best effort, as ReplaceFileW's REPLACEFILE_IGNORE_ACL_ERRORS would have it.
-void TakeOverMetadata(const SourceFile& source, HANDLE temporary) {
+void TakeOverMetadata(const SourceFile& source, HANDLE temporary, bool keepTime) {
     constexpr DWORD kKept =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO basic = {};
     basic.CreationTime.LowPart = source.info.ftCreationTime.dwLowDateTime;
     basic.CreationTime.HighPart = static_cast<LONG>(source.info.ftCreationTime.dwHighDateTime);
     basic.FileAttributes = (source.info.dwFileAttributes & kKept) | FILE_ATTRIBUTE_ARCHIVE;
+    if (keepTime) {  // set through this handle, no later write of ours moves it again
+        basic.LastWriteTime.LowPart = source.info.ftLastWriteTime.dwLowDateTime;
+        basic.LastWriteTime.HighPart =
+            static_cast<LONG>(source.info.ftLastWriteTime.dwHighDateTime);
+    }
     SetFileInformationByHandle(temporary, FileBasicInfo, &basic, sizeof basic);
 
     PACL dacl = nullptr;
@@ -129,12 +134,12 @@ FileProblem RenameOverSource(SourceFile& source, HANDLE file, FileStep step) {
 }  // namespace
 
 FileProblem SwapIntoPlace(SourceFile& source, TemporaryHandle temporary, FileIdentity* nowInPlace,
-                          SwapBackup* backup) {
+                          SwapBackup* backup, bool keepTime) {
     if (FlushBeforeReplace() && !FlushFileBuffers(temporary->file.get())) {
         NoteFileFailure(FileStep::WriteNew, GetLastError());
         return FileProblem::WriteFailed;
     }
-    TakeOverMetadata(source, temporary->file.get());
+    TakeOverMetadata(source, temporary->file.get(), keepTime);
     if (const FileProblem problem = CheckStillAsReadWaiting(source, FileStep::PutInPlace);
         problem != FileProblem::None) {
         return problem;

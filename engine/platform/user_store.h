@@ -33,3 +33,6 @@ bool CanLinkAcross(const Text& storeFolder, const Text& fileFolder);
 std::int64_t SecondsNow();
 // A moment as local time: "2026-12-14 09:30".
 Text LocalTimeText(std::int64_t seconds);
+// The moment a local date and time names (month 1-12, the clock's own daylight rules); false
+// for one that does not exist.
+bool SecondsOfLocalTime(int year, int month, int day, int hour, int minute, std::int64_t& seconds);

@@ -3,7 +3,8 @@
 
 #include <utility>
 
-RewriteResult CommitPrepared(SourceFile& source, PreparedFile& prepared, UndoRecord* undo) {
+RewriteResult CommitPrepared(SourceFile& source, PreparedFile& prepared, UndoRecord* undo,
+                             bool keepTime) {
     RewriteResult result = std::move(prepared.result);
     const PreparedFile::Step step = prepared.step;
     prepared.step = PreparedFile::Step::None;
@@ -21,7 +22,7 @@ RewriteResult CommitPrepared(SourceFile& source, PreparedFile& prepared, UndoRec
     }
     RunBeforeReplaceHook(source);
     result.problem =
-        SwapIntoPlace(source, std::move(prepared.temporary), &result.nowInPlace, &backup);
+        SwapIntoPlace(source, std::move(prepared.temporary), &result.nowInPlace, &backup, keepTime);
     result.replaced = result.problem == FileProblem::None;
     result.backupKept = backup.kept;
     if (undo && result.replaced) undo->Commit(backup, result.nowInPlace);

@@ -30,8 +30,10 @@ struct PreparedFile {
 };
 
 // Puts the prepared file in place and says what was done; undo, when given, keeps its old
-// content. Dropping a prepared file that was not committed removes its temporary file.
-RewriteResult CommitPrepared(SourceFile& source, PreparedFile& prepared, UndoRecord* undo);
+// content, and keepTime gives the new file the old one's last-write time. Dropping a prepared
+// file that was not committed removes its temporary file.
+RewriteResult CommitPrepared(SourceFile& source, PreparedFile& prepared, UndoRecord* undo,
+                             bool keepTime = false);
 // Not put in place after all (a link to a file treated before it, a walk stopped while the
 // file waited for its turn): nothing is written, and the result says so.
 RewriteResult WithdrawPrepared(PreparedFile& prepared);

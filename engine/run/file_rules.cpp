@@ -130,12 +130,30 @@ void RulesLeft::AddFile(const Text& item) {
     AddOnce(fileItems, item);
 }
 
+void RulesLeft::AddIgnoredFolder(const Text& name) {
+    ++ignoredFolders;
+    AddOnce(ignoredFolderNames, name);
+}
+
 Text RulesLeft::Describe() const {
-    Text text;
-    if (folders > 0) text = Listed(folders, "folder", "folders", folderNames);
-    if (files > 0) {
-        if (!text.empty()) text += ", ";
-        text += Listed(files, "file", "files", fileItems);
+    std::vector<Text> parts;
+    if (folders > 0) parts.push_back(Listed(folders, "folder", "folders", folderNames));
+    if (files > 0) parts.push_back(Listed(files, "file", "files", fileItems));
+    if (ignoredFolders > 0) {
+        Text listed = Listed(ignoredFolders, "folder", "folders", ignoredFolderNames);
+        listed.insert(listed.find('(') + 1, ".gitignore: ");
+        parts.push_back(listed);
     }
+    const auto counted = [&parts](std::int64_t count, const char* why) {
+        if (count > 0) {
+            parts.push_back(
+                TextJoin({IntToText(count), count == 1 ? " file (" : " files (", why, ")"}));
+        }
+    };
+    counted(ignoredFiles, ".gitignore");
+    counted(bySize, "size");
+    counted(byDate, "date");
+    Text text;
+    for (const Text& part : parts) text += text.empty() ? part : ", " + part;
     return text;
 }

@@ -48,8 +48,16 @@ struct RulesLeft {
     std::int64_t files = 0;
     std::vector<Text> folderNames;
     std::vector<Text> fileItems;
+    // Left by the ignore files, by size and by date (file_limits.h), each counted on its own.
+    std::int64_t ignoredFolders = 0;
+    std::int64_t ignoredFiles = 0;
+    std::int64_t bySize = 0;
+    std::int64_t byDate = 0;
+    std::vector<Text> ignoredFolderNames;
     void AddFolder(const Text& name);
     void AddFile(const Text& item);
-    // "3 folders (.git, .svn, node_modules), 120 files (!*.min.js)"; empty when none.
+    void AddIgnoredFolder(const Text& name);
+    // "3 folders (.git, .svn, node_modules), 120 files (!*.min.js), 2 folders (.gitignore:
+    // build, dist), 12 files (.gitignore), 3 files (size), 1 file (date)"; empty when none.
     Text Describe() const;
 };

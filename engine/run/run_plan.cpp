@@ -37,6 +37,13 @@ PlanProblem MakeRunOptions(const RunInputs& inputs, RunOptions& options, Pattern
     options.jobs = inputs.jobs;
     options.encodingOf = inputs.encodingOf;
     options.switches = inputs.switches;
+    options.limits = inputs.limits;
+    options.gitIgnore = inputs.gitIgnore;
+    // A file whose content stays is written back only by a plain run, as the window's runs
+    // always were: one that keeps times, renames or converts leaves it, and its time, alone.
+    if (options.switches.keepTime || options.replaceNames || options.convert) {
+        options.switches.onlyChanged = true;
+    }
     if (options.convert) {
         options.mode = MatchMode::Unicode;
         bool anyFind = false;

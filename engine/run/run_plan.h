@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_limits.h"
 #include "file_rewrite.h"
 #include "file_rules.h"
 #include "pattern.h"
@@ -22,6 +23,9 @@ struct RunSwitches {
     // Files without a match are not written back, so their time stamps stay. Off by default:
     // every treated file is written back, as the window's runs always did.
     bool onlyChanged = false;
+    // A rewritten file keeps its last-write time, and a file without a match is not written
+    // back at all (onlyChanged).
+    bool keepTime = false;
     // Keeps the old content of every rewritten file for undo (undo_record.h), in the start
     // folder's undo folder; the record of the run before is dropped at this run's first change.
     // A dry run keeps nothing.
@@ -60,6 +64,10 @@ struct RunInputs {
     std::vector<TextPair> pairs = {};
     // Folders of version control (file_rules.h) are walked too: only when a script asks.
     bool includeVersionControl = false;
+    // Files chosen by their last-write time and size too, after the name rules.
+    FileLimits limits = {};
+    // What the tree's ignore files say is left (ignore_files.h).
+    bool gitIgnore = false;
     // The find texts are replaced in the names of the files and folders too (walker.h).
     bool replaceNames = false;
     // Every text file not in toEncoding yet is written in it (walker.h); the texts, when
@@ -81,6 +89,8 @@ struct RunOptions {
     Text filePattern;
     Text patternAsGiven;  // the run's pattern as the user gave it (the history tells it)
     FileRules rules;
+    FileLimits limits;
+    bool gitIgnore = false;
     std::vector<TextPair> pairs;  // never empty: find and replacement when no pairs were given
     MatchMode mode = MatchMode::AnsiBytes;
     PatternOptions options;

@@ -203,7 +203,7 @@ void Walk::Examine(PendingFile& file, FileRewriter& rewriter, JobTurn& turn, boo
         // before it) is never written twice.
         file.result = WithdrawPrepared(prepared);
     } else {
-        file.result = CommitPrepared(*source, prepared, undo_.get());
+        file.result = CommitPrepared(*source, prepared, undo_.get(), options_.switches.keepTime);
     }
     // Out of room beside the other files in hand: once they have given way, alone.
     if (mayRetry && workers_->count() > 1 && !turn.gaveWay() &&

@@ -1,9 +1,11 @@
 // The recursive walk of a replacement run.
 #include "walker.h"
 
+#include <memory>
 #include <vector>
 
 #include "history.h"
+#include "ignore_files.h"
 #include "platform.h"
 #include "walk.h"
 
@@ -31,7 +33,29 @@ std::vector<FolderEntry> ListFolder(const Text& folder, const Text& pattern, int
     return entries;
 }
 
-bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& walk) {
+// Whether a file passes the run's limits of size and date; counted where it does not. A file
+// whose details cannot be had goes on, to be named when it is opened.
+bool WithinLimits(const Text& folder, const FolderEntry& file, Walk& walk) {
+    const FileLimits& limits = walk.options().limits;
+    std::uint64_t size = file.size;
+    std::int64_t modified = file.modifiedSeconds;
+    if (!file.detailsKnown && !FileDetailsOf(TextJoin({folder, file.name}), size, modified)) {
+        return true;
+    }
+    RulesLeft& left = walk.state().rulesLeft;
+    if (!limits.SizeFits(size)) {
+        ++left.bySize;
+        return false;
+    }
+    if (!limits.DateFits(modified)) {
+        ++left.byDate;
+        return false;
+    }
+    return true;
+}
+
+bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& walk,
+                IgnoreFiles* ignore) {
     walk.HandleEvents();
     if (walk.StopRequested()) return false;
 
@@ -39,6 +63,15 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
     if (FolderIdentityOf(folder, identity) && !walk.foldersEntered.insert(identity).second) {
         return true;  // reached again through another path
     }
+    // This folder's ignore files hold for everything below it, until it is left.
+    struct IgnoreLayers {
+        IgnoreFiles* files;
+        std::size_t count;
+        ~IgnoreLayers() {
+            if (files) files->Leave(count);
+        }
+    } layers{ignore, ignore ? ignore->Enter(folder) : 0};
+    const bool limited = walk.options().limits.Any();
     const bool stopBetweenFiles = walk.options().switches.stopBetweenFiles;
 
     // Items that may get a new name once everything in this folder is done.
@@ -66,6 +99,11 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
                 walk.state().rulesLeft.AddFile(exclusion);
                 continue;
             }
+            if (ignore && ignore->Ignores(folder, file.name, false)) {
+                ++walk.state().rulesLeft.ignoredFiles;
+                continue;
+            }
+            if (limited && !WithinLimits(folder, file, walk)) continue;
             // No further file once a stop is seen (the walk pumps while files are in hand).
             if (walk.StopRequested()) break;
             walk.HandFile(TextJoin({folder, file.name}), file.name, &candidates);
@@ -81,7 +119,11 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
                 walk.state().rulesLeft.AddFolder(sub.name);
                 continue;
             }
-            WalkFolder(TextJoin({folder, sub.name, kPathSeparator}), pattern, true, walk);
+            if (ignore && ignore->Ignores(folder, sub.name, true)) {
+                walk.state().rulesLeft.AddIgnoredFolder(sub.name);
+                continue;
+            }
+            WalkFolder(TextJoin({folder, sub.name, kPathSeparator}), pattern, true, walk, ignore);
             if (walk.replacesNames()) candidates.push_back({sub.name, true});
         }
     }
@@ -117,7 +159,9 @@ bool WalkTree(const Text& folder, const Text& pattern, bool recurse, Walk& walk)
     const RunOptions& options = walk.options();
     if (!options.switches.runInputFile.empty()) walk.NoteRunInput(options.switches.runInputFile);
     if (options.switches.keepBackups && !options.switches.dryRun) walk.KeepBackupsIn(folder);
-    const bool entered = WalkFolder(folder, pattern, recurse, walk);
+    std::unique_ptr<IgnoreFiles> ignore;
+    if (options.gitIgnore) ignore = std::make_unique<IgnoreFiles>(folder);
+    const bool entered = WalkFolder(folder, pattern, recurse, walk, ignore.get());
     walk.Finish();
     walk.FollowLinks(folder);
     walk.state().undoRecordBegun = walk.BeganUndoRecord();

@@ -15,46 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-skipped=0
-
-check() {  # description, then a command that must succeed
-  local what=$1; shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what"
-    echo "  last run: $(cat "$work/last.run" 2>/dev/null)"
-    sed 's/^/  its output: /' "$work/last.out" 2>/dev/null
-    sed 's/^/  its errors: /' "$work/last.err" 2>/dev/null
-  fi
-}
-
-native() {  # a Linux path as the program takes it
-  if [[ $cli == *.exe ]]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi
-}
-
-# Runs the program with its arguments (Linux paths given as native ones by the caller), the
-# history in $history; its exit status in $work/last.run, its output in last.out and last.err.
-cli() {
-  local status
-  echo "$*" >"$work/last.run"
-  if [[ $cli == *.exe ]]; then
-    BRENNIC_HISTORY=$(native "$history") "$here/../../cmake/wine-run.sh" "$cli" "$@" \
-      >"$work/last.raw" 2>"$work/last.rawerr"
-    status=$?
-    tr -d '\r' <"$work/last.raw" | iconv -f GBK -t UTF-8 >"$work/last.out"
-    tr -d '\r' <"$work/last.rawerr" | iconv -f GBK -t UTF-8 >"$work/last.err"
-  else
-    BRENNIC_HISTORY=$history "$cli" "$@" >"$work/last.out" 2>"$work/last.err"
-    status=$?
-  fi
-  echo "exit $status" >>"$work/last.run"
-  return $status
-}
-status_of_last() { sed -n 's/^exit //p' "$work/last.run"; }
+source "$here/cli_harness.sh"
 # Nothing of the tool's own below a folder.
 clean() { [ -z "$(find "$1" -name '.brennic*' -print -quit)" ]; }
 
@@ -201,5 +162,4 @@ check "at once: four entries, four numbers" [ "$(cut -d' ' -f1 "$work/last.out" 
 for i in 1 2 3 4; do cli --undo "$(native "$work/at-once/$i")"; done
 check "at once: each undone" [ "$(cat "$work/at-once"/*/f.txt | sort -u)" = old ]
 
-echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+finish
