@@ -181,6 +181,16 @@ void OnBrowseClicked() {
     browse.pidlRoot = nullptr;  // the desktop
     browse.lpszTitle = L"替换文件所在目录";
     browse.ulFlags = BIF_EDITBOX;  // folders only; no file-system-only filter
+    // It opens at the folder in the box, where there is one.
+    const std::wstring inBox = WideFromUtf8(ReadControlUtf8(kTbp));
+    browse.lParam = reinterpret_cast<LPARAM>(inBox.c_str());
+    browse.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
+        const auto* folder = reinterpret_cast<const wchar_t*>(data);
+        if (message == BFFM_INITIALIZED && folder && *folder) {
+            SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder));
+        }
+        return 0;
+    };
     Text chosen;
     if (PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&browse)) {
         // No 260 limit: the path is fetched into a buffer of the longest path Windows has.

@@ -100,8 +100,8 @@ void UndoChosen() {
         question += L"\r\n另有 " + std::to_wstring(entry.files - entry.filesAsLeft) +
                     L" 个文件在这次运行之后被改动，保持原样。";
     }
-    if (MessageBoxW(history.window, question.c_str(), kHistoryTitle,
-                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    if (ShowMessageBox(history.window, question, kHistoryTitle, MB_OKCANCEL | MB_ICONQUESTION) !=
+        IDOK) {
         return;
     }
     std::vector<Text> left;
@@ -115,8 +115,8 @@ void UndoChosen() {
 void ClearAll() {
     const std::wstring question = L"清除全部 " + std::to_wstring(history.entries.size()) +
                                   L" 条历史记录？清除后无法再撤销这些运行。";
-    if (MessageBoxW(history.window, question.c_str(), kHistoryTitle,
-                    MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
+    if (ShowMessageBox(history.window, question, kHistoryTitle,
+                       MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK) {
         return;
     }
     for (const HistoryEntry& entry : ListHistory()) DropEntry(entry);

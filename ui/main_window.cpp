@@ -29,7 +29,7 @@ bool matchByEncodingChoice = false;  // the user's own tick, kept while a patter
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            // Another folder in the box: 撤  销 undoes the newest run there, if any.
+            // Another folder in the box: 撤销 undoes the newest run there, if any.
             if (LOWORD(wParam) == kTbp && HIWORD(wParam) == EN_KILLFOCUS) ShowUndoButtonState();
             if (HIWORD(wParam) == BN_CLICKED) {
                 switch (LOWORD(wParam)) {
@@ -53,6 +53,9 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                         return 0;
                     case kHistory:
                         OnHistoryClicked();
+                        return 0;
+                    case kFileChoice:
+                        OnFileChoiceClicked();
                         return 0;
                     case kPreview:
                         OnPreviewClicked();
@@ -179,8 +182,7 @@ RunDisplay MainWindowDisplay() {
     };
     display.ShowSummary = [](const Text& text, const Text& title) {
         if (!windowAlive) return;  // closed during the run: end quietly
-        MessageBoxW(nullptr, WideFromUtf8(text).c_str(), WideFromUtf8(title).c_str(),
-                    MB_OK | MB_TASKMODAL);
+        ShowMessageBox(nullptr, WideFromUtf8(text), WideFromUtf8(title), MB_OK | MB_TASKMODAL);
     };
     return display;
 }
@@ -199,7 +201,11 @@ void OnStartClicked() {
     StopPreview();                // a preview and a run never overlap
     if (IsRunUnderway()) return;  // a click dispatched by the run's own pump
     RunInputs inputs;
-    if (!ReadRunInputs(inputs)) return;
+    if (!ReadRunInputs(inputs)) {
+        // Refused before anything was touched: the status line says so, not the last run.
+        WriteControlUtf8(k搜索文件显示, u8"没有替换任何文件");
+        return;
+    }
     inputs.switches.keepBackups = true;
     bool beganUndoRecord = false;
     {
@@ -236,6 +242,15 @@ void OnHistoryClicked() {
     if (IsRunUnderway()) return;
     OpenHistoryWindow(mainWindow);
     if (HWND button = ControlHandle(kHistory)) SetFocus(button);
+}
+
+void OnFileChoiceClicked() {
+    if (IsRunUnderway()) return;
+    WindowFileChoice& choice = FileChoiceOfWindow();
+    if (EditFileChoice(mainWindow, choice)) {
+        SetWindowTextW(ControlHandle(kFileChoice), FileChoiceButtonText(choice).c_str());
+    }
+    if (HWND button = ControlHandle(kFileChoice)) SetFocus(button);
 }
 
 void OnPatternOptionClicked() {

@@ -38,6 +38,8 @@ void OnExitClicked();
 
 // "历史记录…": the history list (history_window.h).
 void OnHistoryClicked();
+// "筛选…": the file choice dialog (file_choice_dialog.h); the button then says how much is set.
+void OnFileChoiceClicked();
 
 // The created event, run once before the window is first shown (folder intake).
 void OnMainWindowCreated();

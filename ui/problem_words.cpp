@@ -2,6 +2,7 @@
 #include "problem_words.h"
 
 #include "name_change.h"
+#include "pattern.h"
 
 std::wstring ProblemReason(FileProblem problem) {
     switch (problem) {
@@ -201,4 +202,54 @@ std::wstring NameLeftWords(const NameChange& change) {
             break;
     }
     return L"";
+}
+
+std::wstring FilteredText(const RulesLeft& left) {
+    std::wstring text;
+    const auto add = [&text](const std::wstring& part) {
+        text += text.empty() ? L"筛选跳过：" + part : L"，" + part;
+    };
+    if (left.ignoredFolders > 0) {
+        std::wstring names;
+        for (const Text& name : left.ignoredFolderNames) {
+            names += (names.empty() ? L"" : L"、") + WideFromUtf8(name);
+        }
+        add(std::to_wstring(left.ignoredFolders) + L" 个文件夹（.gitignore：" + names + L"）");
+    }
+    const auto counted = [&add](std::int64_t count, const wchar_t* why) {
+        if (count > 0) add(std::to_wstring(count) + L" 个文件（" + why + L"）");
+    };
+    counted(left.ignoredFiles, L".gitignore");
+    counted(left.bySize, L"大小");
+    counted(left.byDate, L"修改时间");
+    return text;
+}
+
+std::wstring PatternErrorWords(const PatternError& error) {
+    static const struct {
+        const char* message;
+        const wchar_t* words;
+    } kKnown[] = {
+        {"missing closing parenthesis", L"缺少右括号「)」"},
+        {"unmatched closing parenthesis", L"多了一个右括号「)」"},
+        {"quantifier does not follow a repeatable item",
+         L"「*」「+」「?」或「{}」前面没有可以重复的内容"},
+        {"missing terminating ] for character class", L"字符类缺少结尾的「]」"},
+        {"\\ at end of pattern", L"末尾是单独的反斜杠「\\」"},
+        {"\\c at end of pattern", L"末尾的「\\c」后面缺少字符"},
+        {"lookbehind assertion is not fixed length", L"后行断言「(?<=…)」的长度必须固定"},
+        {"reference to non-existent subpattern", L"引用了不存在的分组"},
+        {"range out of order in character class", L"字符类中的范围前后颠倒（如 [z-a]）"},
+        {"numbers out of order in {} quantifier", L"「{}」中的两个数字前后颠倒"},
+        {"number too big in {} quantifier", L"「{}」中的数字太大"},
+        {"unrecognized character after (? or (?-", L"「(?」后面的字符无法识别"},
+        {"reference to a group the pattern does not have", L"引用了查找内容中没有的分组"},
+        {"missing } after ${", L"「${」后面缺少「}」"},
+        {"a call of a group cannot be combined with other pairs",
+         L"调用分组的查找内容不能与其他行组合"},
+    };
+    for (const auto& known : kKnown) {
+        if (error.message == known.message) return known.words;
+    }
+    return L"不是有效的正则表达式（PCRE2：" + WideFromUtf8(error.message) + L"）";
 }

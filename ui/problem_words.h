@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_rules.h"
 #include "platform.h"
 
 std::wstring ProblemReason(FileProblem problem);
@@ -28,3 +29,10 @@ std::wstring NameLeftWords(const NameChange& change);
 // The lines the summary box adds below the counts for the files a run reported (empty for
 // none): how many were left as they were, and the first of them with their reasons.
 std::wstring FilesLeftText(const std::vector<FileLeft>& files);
+// What 筛选 left, by rule: "筛选跳过：2 个文件夹（.gitignore：build、dist），12 个文件
+// （.gitignore），3 个文件（大小），1 个文件（修改时间）"; empty when it left nothing.
+std::wstring FilteredText(const RulesLeft& left);
+struct PatternError;
+// What is wrong with a pattern or a replacement, in Chinese: PCRE2's and our own messages put
+// into words; one not known here keeps PCRE2's words behind a Chinese sentence.
+std::wstring PatternErrorWords(const PatternError& error);

@@ -34,7 +34,8 @@ void TakeArrivedRows() {
         results.places += file.finding.places;
         row.encoding = EncodingCell(file, results.inputs.toEncoding);
         results.ticked.push_back(StartsTicked(file));
-        row.lineTicked.assign(file.lines.size(), 1);
+        // A row that starts unticked starts with its lines unticked too: 处数 says "0/5".
+        row.lineTicked.assign(file.lines.size(), results.ticked.back() ? 1 : 0);
         row.file = std::move(file);
         results.rows.push_back(std::move(row));
     }

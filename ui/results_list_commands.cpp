@@ -10,6 +10,7 @@
 
 #include "platform.h"
 #include "results_read_as.h"
+#include "window_controls.h"
 
 namespace {
 
@@ -80,54 +81,30 @@ void ShowSortArrow() {
     }
 }
 
-std::wstring LinesOfList(HWND list) {
-    std::wstring text;
-    const int item = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-    if (item < 0) return text;
-    if (list == results.files) {
-        const ResultRow& row = results.rows[static_cast<std::size_t>(RowOfItem(list, item))];
-        text = WideFromUtf8(row.file.finding.path) + L"\t" + PlacesCell(row) + L"\t" +
-               row.encoding + L"\t" + SizeCell(row) + L"\t" + RowNote(row);
-    } else if (results.shownRow >= 0) {
-        const ResultRow& row = results.rows[static_cast<std::size_t>(results.shownRow)];
-        const int index = RowOfItem(list, item);
-        if (index < 0 || static_cast<std::size_t>(index) >= row.file.lines.size()) return text;
-        const PreviewLine& line = row.file.lines[static_cast<std::size_t>(index)];
-        text = std::to_wstring(line.number) + L"\t" + WideFromUtf8(line.before) + L"\t" +
-               WideFromUtf8(line.after);
-    }
-    return text + L"\r\n";
-}
-
-void CopyText(const std::wstring& text) {
-    if (text.empty() || !OpenClipboard(results.window)) return;
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* at = GlobalLock(memory)) {
-            std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<wchar_t*>(at));
-            GlobalUnlock(memory);
-            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-        } else {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
-}
-
 }  // namespace
 
 const ResultRow* SelectedRow() {
-    const int item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED);
+    // Of several selected, the one with the focus (the last clicked), else the first.
+    int item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED | LVNI_FOCUSED);
+    if (item < 0) item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED);
     const int row = item < 0 ? -1 : RowOfItem(results.files, item);
     return row < 0 ? nullptr : &results.rows[static_cast<std::size_t>(row)];
 }
 
 void OpenSelectedFile() {
-    if (const ResultRow* row = SelectedRow()) {
-        ShellExecuteW(results.window, L"open", WideFromUtf8(row->file.finding.path).c_str(),
-                      nullptr, nullptr, SW_SHOWNORMAL);
-    }
+    const ResultRow* row = SelectedRow();
+    if (!row) return;
+    const std::wstring path = WideFromUtf8(row->file.finding.path);
+    const auto opened = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(results.window, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened > 32) return;
+    // Below 33 ShellExecute answers why: a system error code, or one of its own.
+    const std::wstring why =
+        opened == SE_ERR_NOASSOC || opened == SE_ERR_ASSOCINCOMPLETE
+            ? L"没有与这类文件关联的程序。可以用“打开所在文件夹”，再在文件上右击选择“打开方式”。"
+            : WideFromUtf8(SystemReason(static_cast<std::uint32_t>(opened)));
+    ShowMessageBox(results.window, L"无法打开「" + path + L"」：" + why, L"打开文件",
+                   MB_OK | MB_ICONWARNING);
 }
 
 void OpenSelectedFolder() {
@@ -162,10 +139,6 @@ UINT ChooseFromMenu(HMENU menu) {
     return chosen;
 }
 
-void CopySelectedRows(HWND list) {
-    CopyText(LinesOfList(list));
-}
-
 void ShowFilesMenu() {
     if (!SelectedRow()) return;
     HMENU menu = CreatePopupMenu();
@@ -196,7 +169,7 @@ void ShowFilesMenu() {
             break;
         case kMenuCopyPath:
             if (const ResultRow* row = SelectedRow()) {
-                CopyText(WideFromUtf8(row->file.finding.path));
+                CopyToClipboard(WideFromUtf8(row->file.finding.path));
             }
             break;
         case kMenuCopy:

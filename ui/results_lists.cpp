@@ -21,8 +21,8 @@ void AddColumn(HWND list, int index, const wchar_t* title, int width, int format
 HWND CreateList(HWND parent, int id, DWORD extended) {
     HWND list = CreateWindowExW(
         WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL, 0, 0,
-        0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 0, 0, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | extended);
     SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                  FALSE);
@@ -146,7 +146,7 @@ std::wstring SizeCell(const ResultRow& row) {
 }
 
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines) {
-    files = CreateList(parent, filesId, LVS_EX_CHECKBOXES);
+    files = CreateList(parent, filesId, LVS_EX_CHECKBOXES | LVS_EX_INFOTIP);
     AddColumn(files, 0, L"文件", 290);
     AddColumn(files, 1, L"处数", 60, LVCFMT_RIGHT);
     // Wide enough for a conversion: "UTF-16 LE → UTF-8".
@@ -256,7 +256,7 @@ void CutBeforeChange(HDC dc, const RECT& cell, std::string& text, std::vector<Te
 
 // One cell of a changed line: its text, the marked parts in colour.
 void DrawMarkedCell(HDC dc, RECT cell, std::string text, std::vector<TextMark> marks,
-                    COLORREF markText, COLORREF markBack) {
+                    COLORREF markText, COLORREF markBack, COLORREF plainText) {
     CutBeforeChange(dc, cell, text, marks);
     FillRect(dc, &cell, GetSysColorBrush(COLOR_WINDOW));
     cell.left += 4;
@@ -266,7 +266,7 @@ void DrawMarkedCell(HDC dc, RECT cell, std::string text, std::vector<TextMark> m
         if (end <= at || cell.left >= cell.right) return;
         const std::wstring part = Wide(text.substr(at, end - at));
         at = end;
-        SetTextColor(dc, marked ? markText : GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, marked ? markText : plainText);
         SetBkColor(dc, marked ? markBack : GetSysColor(COLOR_WINDOW));
         RECT measured = cell;
         DrawTextW(dc, part.c_str(), static_cast<int>(part.size()), &measured,
@@ -299,6 +299,39 @@ void ShowLineTip(NMLVGETINFOTIPW& tip, const ResultRow* row) {
     const std::size_t length = text.size() < room ? text.size() : room;
     text.copy(tip.pszText, length);
     tip.pszText[length] = L'\0';
+}
+
+void ShowFileTip(NMLVGETINFOTIPW& tip, const std::vector<ResultRow>& rows) {
+    LVITEMW query = {};
+    query.mask = LVIF_PARAM;
+    query.iItem = tip.iItem;
+    SendMessageW(tip.hdr.hwndFrom, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+    if (query.lParam < 0 || static_cast<std::size_t>(query.lParam) >= rows.size() ||
+        tip.cchTextMax <= 1) {
+        return;
+    }
+    const ResultRow& row = rows[static_cast<std::size_t>(query.lParam)];
+    std::wstring text = Wide(row.file.finding.path);
+    if (row.file.isRename) text += L"\r\n新名称：" + Wide(row.file.rename.NewPath());
+    if (!row.encoding.empty()) text += L"\r\n编码：" + row.encoding;
+    const std::wstring note = RowNote(row);
+    if (!note.empty()) text += L"\r\n说明：" + note;
+    const std::size_t room = static_cast<std::size_t>(tip.cchTextMax) - 1;
+    const std::size_t length = text.size() < room ? text.size() : room;
+    text.copy(tip.pszText, length);
+    tip.pszText[length] = L'\0';
+}
+
+void FitColumns(HWND files, HWND lines) {
+    // 说明 takes the room the other columns leave; 原文 and 替换后 share theirs.
+    ListView_SetColumnWidth(files, 4, LVSCW_AUTOSIZE_USEHEADER);
+    RECT client;
+    GetClientRect(lines, &client);
+    const int rest = client.right - ListView_GetColumnWidth(lines, 0);
+    if (rest > 200) {
+        ListView_SetColumnWidth(lines, 1, rest / 2);
+        ListView_SetColumnWidth(lines, 2, rest - rest / 2);
+    }
 }
 
 void CutBeforeFirstMark(std::string& text, std::vector<TextMark>& marks, std::size_t characters) {
@@ -336,12 +369,20 @@ LRESULT DrawLinesList(NMLVCUSTOMDRAW* draw, ResultRow* row) {
             ListView_GetSubItemRect(draw->nmcd.hdr.hwndFrom,
                                     static_cast<int>(draw->nmcd.dwItemSpec), draw->iSubItem,
                                     LVIR_LABEL, &cell);
+            // An unticked line (or the rest of one) stays as it is: shown grey, uncoloured.
+            std::size_t owner = static_cast<std::size_t>(index);
+            while (owner > 0 && row->file.lines[owner].places == 0) --owner;
+            const bool ticked = owner >= row->lineTicked.size() || row->lineTicked[owner] != 0;
+            const COLORREF plain = GetSysColor(ticked ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+            const COLORREF window = GetSysColor(COLOR_WINDOW);
             if (draw->iSubItem == 1) {
-                DrawMarkedCell(draw->nmcd.hdc, cell, line.before, line.beforeMarks, RGB(160, 0, 0),
-                               RGB(255, 220, 220));
+                DrawMarkedCell(draw->nmcd.hdc, cell, line.before, line.beforeMarks,
+                               ticked ? RGB(160, 0, 0) : plain,
+                               ticked ? RGB(255, 220, 220) : window, plain);
             } else {
-                DrawMarkedCell(draw->nmcd.hdc, cell, line.after, line.afterMarks, RGB(0, 110, 0),
-                               RGB(210, 245, 210));
+                DrawMarkedCell(draw->nmcd.hdc, cell, line.after, line.afterMarks,
+                               ticked ? RGB(0, 110, 0) : plain,
+                               ticked ? RGB(210, 245, 210) : window, plain);
             }
             return CDRF_SKIPDEFAULT;
         }

@@ -49,6 +49,11 @@ void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index);
 void ShowRowAgain(HWND files, const std::vector<ResultRow>& rows, int index, bool ticked);
 // Fills the lines list with the changed lines of row (none: empty).
 void ShowLinesOf(HWND lines, const ResultRow* row);
+// LVN_GETINFOTIP of the files list: the row's whole path, new name, encoding and note, which
+// a narrow column cuts.
+void ShowFileTip(NMLVGETINFOTIPW& tip, const std::vector<ResultRow>& rows);
+// After the lists were resized: 说明 fills the files list, 原文 and 替换后 share the lines list.
+void FitColumns(HWND files, HWND lines);
 // A line wider than its cell is shown from `characters` characters before its first mark on,
 // with "…" in front; its marks move with it.
 void CutBeforeFirstMark(std::string& text, std::vector<TextMark>& marks, std::size_t characters);

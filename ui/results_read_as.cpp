@@ -1,5 +1,5 @@
-// 按…读取: the user's word on how the selected file reads. The file is previewed again read
-// that way, and a run from the window reads it so too.
+// 按…读取: the user's word on how the selected files read. Each is previewed again read that
+// way, and a run from the window reads it so too.
 #include "results_read_as.h"
 
 #include "platform.h"
@@ -7,18 +7,7 @@
 
 namespace {
 
-// The row of the files list that is selected, or -1.
-int SelectedRowIndex() {
-    const int item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED);
-    return item < 0 ? -1 : RowOfItem(results.files, item);
-}
-
-}  // namespace
-
-void ReadSelectedFileAs(Encoding encoding) {
-    // Not while the list fills (the menu offers it only when it does not).
-    const int index = SelectedRowIndex();
-    if (index < 0 || results.spent || results.filling) return;
+void ReadRowAs(int index, Encoding encoding) {
     ResultRow& row = results.rows[static_cast<std::size_t>(index)];
     if (row.file.isRename) return;
     const Text path = row.file.finding.path;
@@ -52,10 +41,22 @@ void ReadSelectedFileAs(Encoding encoding) {
     }
     results.places += row.file.finding.places;
     row.encoding = EncodingCell(row.file, results.inputs.toEncoding);
-    row.lineTicked.assign(row.file.lines.size(), 1);
+    row.lineTicked.assign(row.file.lines.size(), StartsTicked(row.file) ? 1 : 0);
     results.syncingTicks = true;
     ShowRowAgain(results.files, results.rows, index, StartsTicked(row.file));
-    ShowLinesOf(results.lines, &row);
+    if (index == results.shownRow) ShowLinesOf(results.lines, &row);
     results.syncingTicks = false;
+}
+
+}  // namespace
+
+void ReadSelectedFileAs(Encoding encoding) {
+    // Not while the list fills (the menu offers it only when it does not).
+    if (results.spent || results.filling) return;
+    for (int item = ListView_GetNextItem(results.files, -1, LVNI_SELECTED); item >= 0;
+         item = ListView_GetNextItem(results.files, item, LVNI_SELECTED)) {
+        const int index = RowOfItem(results.files, item);
+        if (index >= 0) ReadRowAs(index, encoding);
+    }
     ShowTitle();
 }

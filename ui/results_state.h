@@ -62,9 +62,15 @@ void OpenSelectedFolder();
 // round; SortRows keeps that order as rows arrive.
 void SortByColumn(int column);
 void SortRows();
-// Ctrl+C: the selected row of list as tab-separated text (upper list: path, places,
-// encoding, size, note; lower list: line number, old text, new text).
+// The results taken away (results_export.cpp). Ctrl+C: the selected rows of list as
+// tab-separated text under a header line (upper list: path, places, encoding, size, note, new
+// name; lower list: line number, ticked, old text, new text).
 void CopySelectedRows(HWND list);
+void CopyToClipboard(const std::wstring& text);
+// Ctrl+A.
+void SelectAllRows(HWND list);
+// 导出…: ResultsTable saved where the user says.
+void ExportResults();
 // A right-click menu of the window at the mouse: the command chosen (0: none); the menu is
 // destroyed.
 UINT ChooseFromMenu(HMENU menu);

@@ -1,6 +1,6 @@
 // The ticks of the results window: a tick on each file and on each of its changed lines, kept
-// in step. A file whose every line is unticked is unticked; ticking a file ticks its lines; a
-// line ticked in an unticked file ticks the file (and only that line).
+// in step. A file whose every line is unticked is unticked; ticking or unticking a file ticks
+// or unticks its lines; a line ticked in an unticked file ticks the file (and only that line).
 #include "results_state.h"
 
 namespace {
@@ -50,6 +50,7 @@ void LinesChanged(int rowIndex) {
     if (!anyChoosable) return;
     const bool fileTicked = ListView_GetCheckState(results.files, item) != FALSE;
     if (fileTicked != anyTicked) SetTickQuietly(results.files, item, anyTicked ? 2 : 1);
+    if (!results.filling) ShowTitle();
 }
 
 void TickShownLines(bool tick) {
@@ -65,13 +66,15 @@ void TickShownLines(bool tick) {
 void OnFileItemChanged(const NMLISTVIEW& change) {
     if (results.syncingTicks || !(change.uChanged & LVIF_STATE)) return;
     const int was = TickImage(change.uOldState), now = TickImage(change.uNewState);
-    if (was == now || now != 2 || was == 0) return;  // only a tick given, not its first image
+    if (was == now || now == 0 || was == 0) return;  // a tick given or taken, not its first image
     const auto rowIndex = static_cast<int>(change.lParam);
     if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= results.rows.size()) return;
     ResultRow& row = results.rows[static_cast<std::size_t>(rowIndex)];
-    row.lineTicked.assign(row.lineTicked.size(), 1);
+    // Its lines go with it: an unticked file shows none of its lines ticked ("0/5").
+    row.lineTicked.assign(row.lineTicked.size(), now == 2 ? 1 : 0);
     ShowRowPlaces(results.files, results.rows, rowIndex);
     if (rowIndex == results.shownRow) ShowLineTicks(row);
+    if (!results.filling) ShowTitle();
 }
 
 void OnLineItemChanged(const NMLISTVIEW& change) {

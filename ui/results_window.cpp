@@ -26,8 +26,13 @@ const struct {
     ResultsControl id;
     const wchar_t* text;
 } kButtons[] = {
-    {kSelectAll, L"全选"},    {kSelectNone, L"全不选"},         {kReplaceChosen, L"替换选中的文件"},
-    {kOpenFile, L"打开文件"}, {kOpenFolder, L"打开所在文件夹"}, {kStopPreview, L"停止"},
+    {kSelectAll, L"全选(&A)"},
+    {kSelectNone, L"全不选(&N)"},
+    {kReplaceChosen, L"替换选中的文件(&R)"},
+    {kOpenFile, L"打开文件(&O)"},
+    {kOpenFolder, L"打开所在文件夹(&D)"},
+    {kExport, L"导出(&E)…"},
+    {kStopPreview, L"停止(&S)"},
 };
 
 void Layout() {
@@ -42,6 +47,7 @@ void Layout() {
     MoveWindow(results.files, margin, margin, client.right - 2 * margin, filesHeight, TRUE);
     MoveWindow(results.lines, margin, 2 * margin + filesHeight, client.right - 2 * margin,
                listsHeight - filesHeight, TRUE);
+    FitColumns(results.files, results.lines);
     int left = margin;
     for (const auto& button : kButtons) {
         MoveWindow(GetDlgItem(results.window, button.id), left, buttonsTop, buttonWidth,
@@ -103,8 +109,8 @@ void ReplaceChosen() {
     if (converted > 0) question += L"，转换编码 " + std::to_wstring(converted) + L" 个文件";
     if (!names.empty()) question += L"，并改名 " + std::to_wstring(names.size()) + L" 项";
     question += L"。";
-    if (MessageBoxW(results.window, question.c_str(), kReplaceChosenTitle,
-                    MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    if (ShowMessageBox(results.window, question, kReplaceChosenTitle,
+                       MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return;
     }
     const ResultsHost host = results.host;  // the window may close during the run
@@ -175,15 +181,22 @@ LRESULT OnNotify(NMHDR* header) {
             OnFileItemChanged(*change);
             if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED) &&
                 !(change->uOldState & LVIS_SELECTED)) {
+                // The row just selected, also where others stay selected with it.
                 results.shownRow = RowOfItem(results.files, change->iItem);
                 results.syncingTicks = true;
-                ShowLinesOf(results.lines, SelectedRow());
+                ShowLinesOf(results.lines,
+                            results.shownRow < 0
+                                ? nullptr
+                                : &results.rows[static_cast<std::size_t>(results.shownRow)]);
                 results.syncingTicks = false;
             }
             return 0;
         }
         case NM_DBLCLK:
             OpenSelectedFile();
+            return 0;
+        case LVN_GETINFOTIPW:
+            ShowFileTip(*reinterpret_cast<NMLVGETINFOTIPW*>(header), results.rows);
             return 0;
         case NM_RCLICK:
             ShowFilesMenu();
@@ -205,7 +218,8 @@ LRESULT CALLBACK ResultsProcedure(HWND window, UINT message, WPARAM wParam, LPAR
             Layout();
             return 0;
         case WM_GETMINMAXINFO:
-            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {660, 360};
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {ScaleToDpi(770, SystemDpi()),
+                                                                     ScaleToDpi(360, SystemDpi())};
             return 0;
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<NMHDR*>(lParam));
@@ -229,6 +243,9 @@ LRESULT CALLBACK ResultsProcedure(HWND window, UINT message, WPARAM wParam, LPAR
                     return 0;
                 case kStopPreview:
                     StopPreview();
+                    return 0;
+                case kExport:
+                    ExportResults();
                     return 0;
                 default:
                     break;
@@ -255,6 +272,8 @@ LRESULT CALLBACK ResultsProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_TIMER:
             if (wParam == kProgressTimer) ShowTitle();
             return 0;
+        case DM_GETDEFID:  // Enter on a list or the window presses 替换选中的文件
+            return MAKELRESULT(kReplaceChosen, DC_HASDEFID);
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
@@ -289,16 +308,32 @@ void ShowTitle() {
         title += L"已查看 " + std::to_wstring(results.previewState->filesSeen.load()) +
                  L" 个文件，" + std::to_wstring(results.rows.size()) + L" 个文件有匹配或未能处理……";
     } else {
-        std::int64_t files = 0, converted = 0;
-        for (const ResultRow& row : results.rows) {
-            files += row.file.finding.places > 0 ? 1 : 0;
+        // What 替换选中的文件 would do: the ticked files and the places of their ticked lines,
+        // out of all, while any is unticked.
+        std::int64_t files = 0, converted = 0, chosenFiles = 0, chosenPlaces = 0;
+        for (std::size_t i = 0; i < results.rows.size(); ++i) {
+            const ResultRow& row = results.rows[i];
+            const int item = ItemOfRow(results.files, static_cast<int>(i));
+            const bool ticked = item >= 0 && ListView_GetCheckState(results.files, item);
+            const bool hasPlaces = row.file.finding.places > 0;
+            files += hasPlaces ? 1 : 0;
             converted += row.file.finding.converted ? 1 : 0;
+            chosenFiles += ticked && hasPlaces ? 1 : 0;
+            chosenPlaces += ticked ? row.file.finding.places - PlacesLeft(row) : 0;
         }
-        title +=
-            std::to_wstring(files) + L" 个文件，共 " + std::to_wstring(results.places) + L" 处";
+        const auto counted = [](std::int64_t chosen, std::int64_t all) {
+            return chosen == all ? std::to_wstring(all)
+                                 : std::to_wstring(chosen) + L"/" + std::to_wstring(all);
+        };
+        title += counted(chosenFiles, files) + L" 个文件，共 " +
+                 counted(chosenPlaces, results.places) + L" 处";
         // A run that converts: how many files it would write in the new encoding.
         if (results.inputs.convert)
             title += L"，转换编码 " + std::to_wstring(converted) + L" 个文件";
+        // The preview has ended: its state is the window's alone again.
+        const std::wstring filtered =
+            results.previewState ? FilteredText(results.previewState->rulesLeft) : L"";
+        if (!filtered.empty()) title += L"（" + filtered + L"）";
     }
     SetWindowTextW(results.window, title.c_str());
 }
@@ -337,9 +372,11 @@ void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (const auto& button : kButtons) {
         HWND control = CreateWindowExW(
-            0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
-            0, results.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), instance,
-            nullptr);
+            0, L"BUTTON", button.text,
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                (button.id == kReplaceChosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+            0, 0, 0, 0, results.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)),
+            instance, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     Layout();
@@ -365,18 +402,4 @@ void StopPreview() {
 
 HWND ResultsWindowHandle() {
     return results.window;
-}
-
-bool PreTranslateResultsMessage(MSG* message) {
-    if (!results.window || message->message != WM_KEYDOWN) return false;
-    if (message->hwnd != results.window && !IsChild(results.window, message->hwnd)) return false;
-    if (message->wParam == VK_ESCAPE) {
-        DestroyWindow(results.window);
-        return true;
-    }
-    if (message->wParam == VK_RETURN && message->hwnd == results.files) {
-        OpenSelectedFile();
-        return true;
-    }
-    return false;
 }

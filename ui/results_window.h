@@ -20,7 +20,12 @@ enum ResultsControl : int {
     kOpenFile,
     kOpenFolder,
     kStopPreview,
+    kExport,
 };
+
+// Every row of the open results window and its kept lines, in the list's order, as CSV
+// (csv_table.h): what 导出… saves.
+Bytes ResultsTable();
 
 // The title of the box that asks before the chosen files are replaced.
 extern const wchar_t kReplaceChosenTitle[];

@@ -1,4 +1,4 @@
-// The window's undo: the "撤  销" button (the newest run of the history in the window's
+// The window's undo: the "撤销" button (the newest run of the history in the window's
 // folder), the box that says what came back, and the entries the history's rules dropped.
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@
 
 namespace {
 
-// The folder of the window's last run: 撤  销 falls back to it when the folder box names
+// The folder of the window's last run: 撤销 falls back to it when the folder box names
 // none with an entry of its own.
 Text lastRunFolder;
 
@@ -51,6 +51,11 @@ void NoteWindowClosed() {
 }
 
 void ShowUndoOutcome(HWND owner, const UndoOutcome& outcome, const std::vector<Text>& left) {
+    // The status line no longer speaks of the run that was undone.
+    if (ControlHandle(k搜索文件显示)) {
+        WriteControlUtf8(k搜索文件显示, TextJoin({u8"撤销完毕：恢复了 ",
+                                                  IntToText(outcome.restored), u8" 个文件"}));
+    }
     Text text =
         TextJoin({u8"撤销完毕！恢复了 ", IntToText(outcome.restored), u8" 个文件；",
                   IntToText(outcome.left), u8" 个文件在替换后被改动、移走或删除，保持原样"});
@@ -73,7 +78,7 @@ void ShowUndoOutcome(HWND owner, const UndoOutcome& outcome, const std::vector<T
                          u8"\r\n\r\n被之后的运行再次改动的文件，撤销那次运行后再撤销这一次"
                          u8"即可恢复：这次运行仍留在历史记录中。"});
     }
-    MessageBoxW(owner, WideFromUtf8(text).c_str(), L"撤销完毕", MB_OK | MB_TASKMODAL);
+    ShowMessageBox(owner, WideFromUtf8(text), L"撤销完毕", MB_OK | MB_TASKMODAL);
 }
 
 UndoOutcome UndoHistoryEntry(const HistoryEntry& entry, std::vector<Text>& left) {

@@ -1,4 +1,4 @@
-// The window's undo (undo_command.cpp): "撤  销" undoes the newest run of the history in the
+// The window's undo (undo_command.cpp): "撤销" undoes the newest run of the history in the
 // window's folder; every run from the window is kept in the history, across the window closing.
 #pragma once
 
@@ -10,9 +10,9 @@
 #include "undo_run.h"
 
 void OnUndoClicked();
-// 撤  销 enabled while the history holds a run of the folder in the box (or of the last run's).
+// 撤销 enabled while the history holds a run of the folder in the box (or of the last run's).
 void ShowUndoButtonState();
-// After a run in runFolder: 撤  销 undoes the newest run there.
+// After a run in runFolder: 撤销 undoes the newest run there.
 void NoteRunEnded(const Text& runFolder, bool beganUndoRecord);
 // The window is gone: the next one begins without a last run (its runs stay in the history).
 void NoteWindowClosed();

@@ -26,6 +26,19 @@ HWND OwningControl(HWND focused) {
     return nullptr;
 }
 
+int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) {
+    HWND had = GetFocus();
+    HWND top = had ? GetAncestor(had, GA_ROOT) : (owner ? owner : controlsWindow);
+    const int answer = MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+    if (had && IsWindow(had) && IsWindowVisible(had) && IsWindowEnabled(had)) {
+        SetFocus(had);
+    } else if (top && IsWindow(top) && IsWindowEnabled(top)) {
+        SetForegroundWindow(top);
+        SetActiveWindow(top);
+    }
+    return answer;
+}
+
 Text ReadControlText(ControlId id) {
     HWND control = ControlHandle(id);
     if (!control) return Text();

@@ -55,6 +55,9 @@ enum ControlId : int {
     // The history of runs (history_window.h), in the column of 预览 above it; outside the Tab
     // cycle too.
     kHistory,
+    // 筛选…: the files of a run chosen by date, size and .gitignore, and times kept
+    // (file_choice_dialog.h); above 历史记录…, outside the Tab cycle too.
+    kFileChoice,
 };
 constexpr UINT_PTR k时钟 = 1;  // the progress timer of the window
 
@@ -64,6 +67,12 @@ HWND ControlsWindow();
 HWND ControlHandle(ControlId id);
 // The control of the window that owns a focused window (the combo box for its inner edit).
 HWND OwningControl(HWND focused);
+
+// MessageBoxW, and then the focus back where it was (or, where that control is gone or greyed,
+// the window it belongs to activated, which gives it to its last control): Windows does so
+// when an owned box closes, but a box without owner, or Wine, may leave no control focused,
+// and Tab and Esc then do nothing until a click.
+int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags);
 
 // Control access. ReadControlText gives a box's text in the ANSI code page, with "?" for a
 // character it lacks; the UTF-8 texts go through the wide calls, so that every file name

@@ -4,6 +4,7 @@
 
 #include "pair_list.h"
 #include "platform.h"
+#include "problem_words.h"
 #include "window_inputs.h"
 
 const wchar_t kPatternErrorTitle[] = L"无法开始替换";
@@ -12,8 +13,8 @@ namespace {
 
 void ShowRefusal(Text text) {
     text += u8"\n\n没有替换任何文件。";
-    MessageBoxW(ControlsWindow(), WideFromUtf8(text).c_str(), kPatternErrorTitle,
-                MB_OK | MB_ICONWARNING);
+    ShowMessageBox(ControlsWindow(), WideFromUtf8(text), kPatternErrorTitle,
+                   MB_OK | MB_ICONWARNING);
 }
 
 // A find text or replacement that is refused: a box of its own, never the summary, and no run.
@@ -25,7 +26,7 @@ void ShowPatternError(const PatternError& error, bool severalPairs) {
             : Text();
     ShowRefusal(TextJoin({error.inReplacement ? u8"替换内容有误" : u8"查找内容有误", u8"（", line,
                           u8"第 ", IntToText(static_cast<std::int64_t>(error.position)),
-                          u8" 个字符）：\n", error.message}));
+                          u8" 个字符）：", Utf8FromWide(PatternErrorWords(error))}));
 }
 
 void ShowPairsError(const PairListProblem& problem) {
@@ -76,8 +77,18 @@ bool SpellPairsForDefaultMode(std::vector<TextPair>& pairs) {
 
 }  // namespace
 
+WindowFileChoice& FileChoiceOfWindow() {
+    static WindowFileChoice choice;  // the window's, as its controls hold the rest
+    return choice;
+}
+
 bool ReadRunInputs(RunInputs& inputs) {
     inputs = RunInputs();
+    std::wstring limitProblem;
+    if (!ApplyFileChoice(FileChoiceOfWindow(), inputs, limitProblem)) {
+        ShowRefusal(Utf8FromWide(limitProblem));
+        return false;
+    }
     inputs.folder = ReadControlUtf8(kTbp);
     inputs.pattern = ReadControlUtf8(kTbf);
     inputs.includeSubfolders = IsTicked(kTC1);

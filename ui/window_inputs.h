@@ -2,6 +2,7 @@
 // spelling the boxes ask for, and the pairs of 每行一组; and the boxes that refuse them.
 #pragma once
 
+#include "file_choice_dialog.h"
 #include "run_plan.h"
 #include "window_controls.h"
 
@@ -12,3 +13,5 @@ extern const wchar_t kPatternErrorTitle[];
 // The inputs of a run as the window gives them: false, after a box that says why, when they are
 // refused; nothing has been touched then.
 bool ReadRunInputs(RunInputs& inputs);
+// What 筛选… holds for the window's runs.
+WindowFileChoice& FileChoiceOfWindow();

@@ -43,32 +43,36 @@ const ControlSpec kControls[] = {
     {kTb2, L"BUTTON", L"退  出", 274, 281, 84, 24, kButton, 0, true},
     {k搜索文件显示, L"STATIC", L"", 1, 311, 379, 19, kLabel, WS_EX_STATICEDGE, false},
     // In the free space under "要替换的字符：", beside the text it applies to.
-    {kMatchByEncoding, L"BUTTON", L"按编码匹配", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+    {kMatchByEncoding, L"BUTTON", L"按编码匹配(&E)", 8, 117, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
      false},
     // Left of the start button, in the row of the commands; disabled while the history holds no
     // run of the window's folder.
-    {kUndo, L"BUTTON", L"撤  销", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
+    {kUndo, L"BUTTON", L"撤销(&U)", 19, 281, 83, 24, kButton | WS_DISABLED, 0, false},
     // The pattern options in the free space of the left column: under "按编码匹配", and under
     // "被替换为：".
-    {kRegex, L"BUTTON", L"正则表达式", 8, 139, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
-    {kIgnoreCase, L"BUTTON", L"忽略大小写", 8, 212, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
-    {kWholeWords, L"BUTTON", L"全字匹配", 8, 234, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    {kRegex, L"BUTTON", L"正则表达式(&R)", 8, 139, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    {kIgnoreCase, L"BUTTON", L"忽略大小写(&I)", 8, 212, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+     false},
+    {kWholeWords, L"BUTTON", L"全字匹配(&W)", 8, 234, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
     // Between "正则表达式" and "被替换为：", beside the button that swaps the two texts.
-    {kPairPerLine, L"BUTTON", L"每行一组", 8, 163, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
+    {kPairPerLine, L"BUTTON", L"每行一组(&L)", 8, 163, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0, false},
     // A column of its own right of the others, at the end of the row of commands.
-    {kPreview, L"BUTTON", L"预览", 364, 281, 83, 24, kButton, 0, false},
+    {kPreview, L"BUTTON", L"预览(&P)", 364, 281, 83, 24, kButton, 0, false},
     // The column of 预览: beside the pattern the names belong to, and beside the replacement
     // whose case is kept.
-    {kReplaceNames, L"BUTTON", L"文件名也替换", 364, 8, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+    {kReplaceNames, L"BUTTON", L"文件名也替换(&N)", 364, 8, 108, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
      false},
-    {kPreserveCase, L"BUTTON", L"保持大小写", 364, 190, 94, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
+    {kPreserveCase, L"BUTTON", L"保持大小写(&K)", 364, 190, 108, 20, BS_AUTOCHECKBOX | BS_LEFT, 0,
      false},
     // Beside the text to find: with that box empty, a run only converts.
-    {kSaveEncodingLabel, L"STATIC", L"保存编码：", 364, 93, 94, 20, kLabel, 0, false},
-    {kSaveEncoding, L"COMBOBOX", L"", 364, 115, 94, kComboDroppedHeight,
+    {kSaveEncodingLabel, L"STATIC", L"保存编码(&S)：", 364, 93, 108, 20, kLabel & ~SS_NOPREFIX, 0,
+     false},
+    {kSaveEncoding, L"COMBOBOX", L"", 364, 115, 108, kComboDroppedHeight,
      CBS_DROPDOWNLIST | WS_VSCROLL, 0, false},
     // Above 预览, under the options: every run kept, any of them undone.
-    {kHistory, L"BUTTON", L"历史记录…", 364, 251, 83, 24, kButton, 0, false},
+    {kHistory, L"BUTTON", L"历史记录(&H)…", 364, 251, 83, 24, kButton, 0, false},
+    // Above 历史记录…: which files, besides their names.
+    {kFileChoice, L"BUTTON", L"筛选(&F)…", 364, 221, 83, 24, kButton, 0, false},
 };
 
 const wchar_t* const kPatternRows[] = {L"*.txt", L"*.htm", L"*.html", L"*.asp", L"*.php", L"*.*"};

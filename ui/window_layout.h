@@ -8,7 +8,7 @@
 
 // The window's client size at 96 DPI. The manifest declares the program DPI-aware, so Windows
 // does not stretch a bitmap of it: places and sizes are scaled by the system DPI instead.
-constexpr int kWindowWidth = 465;  // 375 and the column of "预览"
+constexpr int kWindowWidth = 479;  // 375 and the column of "预览"
 constexpr int kWindowHeight = 360;
 
 int ScaleToDpi(int value, int dpi);

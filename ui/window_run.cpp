@@ -34,6 +34,9 @@ WindowRun::WindowRun(const RunInputs& inputs, RunDisplay windowDisplay)
         if (converting) {
             lines = TextJoin({lines, "\n", BuildConvertedText(state.filesConverted, target)});
         }
+        // What 筛选 left, so that the counts never look like the whole tree's.
+        const std::wstring filtered = FilteredText(state.rulesLeft);
+        if (!filtered.empty()) lines = TextJoin({lines, "\n", Utf8FromWide(filtered)});
         show(TextJoin({text, lines, Utf8FromWide(FilesLeftText(left_))}), title);
     };
 }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "byte_finder.h"
+#include "csv_table.h"
 #include "run_state.h"
 #include "text.h"
 
@@ -249,3 +250,29 @@ TEST(SmallPrimitives, CompareJoinNumbers) {
 }
 
 }  // namespace
+
+TEST(CsvTable, CellsAsSpreadsheetsReadThem) {
+    struct Case {
+        const char* cell;
+        const char* written;
+    } cases[] = {
+        {"plain", "plain"},
+        {u8"中文", u8"中文"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},  // never run as a formula
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-cmd", "'-cmd"},
+        {"-5", "-5"},  // a number stays one
+        {"+3.5", "+3.5"},
+        {"-", "'-"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvTable({{c.cell}}), Bytes("\xEF\xBB\xBF") + c.written + "\r\n") << c.cell;
+    }
+    EXPECT_EQ(CsvTable({{"a", "b"}, {"1", ""}}),
+              "\xEF\xBB\xBF"
+              "a,b\r\n1,\r\n");
+}

@@ -20,7 +20,7 @@ void ChooseEncoding(int row) {
 TEST_F(Window, SaveEncodingOffersItsSevenChoicesAndKeepsEachFileByDefault) {
     HWND box = ControlHandle(kSaveEncoding);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(WideText(ControlHandle(kSaveEncodingLabel)), L"保存编码：");
+    EXPECT_EQ(WideText(ControlHandle(kSaveEncodingLabel)), L"保存编码(&S)：");
     const wchar_t* rows[] = {L"不变",      L"UTF-8",   L"UTF-8 (BOM)", L"GBK",
                              L"UTF-16 LE", L"GB18030", L"Big5"};
     ASSERT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), 7);

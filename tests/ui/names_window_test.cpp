@@ -7,8 +7,8 @@ TEST_F(Window, TheNameAndCaseBoxesStandInTheColumnOfPreview) {
         ControlId id;
         const wchar_t* text;
         int left, top;
-    } boxes[] = {{kReplaceNames, L"文件名也替换", 364, 8},
-                 {kPreserveCase, L"保持大小写", 364, 190}};
+    } boxes[] = {{kReplaceNames, L"文件名也替换(&N)", 364, 8},
+                 {kPreserveCase, L"保持大小写(&K)", 364, 190}};
     for (const auto& b : boxes) {
         HWND box = ControlHandle(b.id);
         ASSERT_NE(box, nullptr);
@@ -73,7 +73,7 @@ TEST_F(Results, RenameRowsAreShownTickedAndOnlyTheTickedAreRenamed) {
     EXPECT_EQ(CellText(files, ItemNamed(L"Old → New"), 4), L"改名") << "as the preview found it";
     EXPECT_TRUE(IsFolder(tree.Path("Old"))) << "unticked: not renamed";
 
-    // 撤  销 gives the name back, then the content.
+    // 撤销 gives the name back, then the content.
     SummaryBoxCloser undone(u8"撤销完毕");
     ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
     SendMessageW(ControlHandle(kUndo), BM_CLICK, 0, 0);

@@ -12,10 +12,10 @@ TEST_F(Window, ThePatternBoxesStandInFreeSpaceOutsideTheTabCycle) {
         int left, top;
     };
     const Expected boxes[] = {
-        {kRegex, L"正则表达式", 8, 139},
-        {kIgnoreCase, L"忽略大小写", 8, 212},
-        {kWholeWords, L"全字匹配", 8, 234},
-        {kPairPerLine, L"每行一组", 8, 163},
+        {kRegex, L"正则表达式(&R)", 8, 139},
+        {kIgnoreCase, L"忽略大小写(&I)", 8, 212},
+        {kWholeWords, L"全字匹配(&W)", 8, 234},
+        {kPairPerLine, L"每行一组(&L)", 8, 163},
     };
     for (const Expected& b : boxes) {
         HWND box = ControlHandle(b.id);

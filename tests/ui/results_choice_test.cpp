@@ -91,12 +91,12 @@ void ClickHeader(int column) {
     ClickWithMouse(rect);
 }
 
-// Ctrl+C in the list that has the focus, and what the clipboard then holds.
-std::wstring CopyWithCtrlC(HWND list) {
+// A key pressed with Ctrl (or Alt) held, in the control that then has the focus.
+void PressWith(WORD held, HWND control, WORD key) {
     SetForegroundWindow(ResultsWindowHandle());
-    SetFocus(list);
+    SetFocus(control);
     INPUT inputs[4] = {};
-    const WORD keys[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+    const WORD keys[4] = {held, key, key, held};
     for (int i = 0; i < 4; ++i) {
         inputs[i].type = INPUT_KEYBOARD;
         inputs[i].ki.wVk = keys[i];
@@ -104,6 +104,11 @@ std::wstring CopyWithCtrlC(HWND list) {
     }
     SendInput(4, inputs, sizeof(INPUT));
     Pump(100);
+}
+
+// Ctrl+C in the list that has the focus, and what the clipboard then holds.
+std::wstring CopyWithCtrlC(HWND list) {
+    PressWith(VK_CONTROL, list, 'C');
     std::wstring text;
     if (OpenClipboard(nullptr)) {
         if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -149,11 +154,65 @@ TEST_F(Results, AHeaderClickSortsTheFilesAndCtrlCCopiesARow) {
 
     const int b = ItemNamed(L"b.txt");
     ShowLinesOfRow(b);
-    EXPECT_EQ(CopyWithCtrlC(files),
-              WideFromUtf8(tree.Path("b.txt")) + L"\t3\tASCII\t12 字节\t\r\n");
+    const std::wstring header = L"文件\t处数\t编码\t大小（字节）\t说明\t新名称\r\n";
+    const auto row = [&tree](const char* name, const wchar_t* cells) {
+        return WideFromUtf8(tree.Path(name)) + cells;
+    };
+    EXPECT_EQ(CopyWithCtrlC(files), header + row("b.txt", L"\t3\tASCII\t12\t\t\r\n"));
     HWND lines = ResultsControl(kResultsLines);
     ListView_SetItemState(lines, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    EXPECT_EQ(CopyWithCtrlC(lines), L"1\tfoo foo foo\tbar bar bar\r\n");
+    EXPECT_EQ(CopyWithCtrlC(lines),
+              L"行号\t选中\t原文\t替换后\r\n1\t是\tfoo foo foo\tbar bar bar\r\n");
+    // Ctrl+A, then Ctrl+C: every row, in the list's order.
+    PressWith(VK_CONTROL, files, 'A');
+    EXPECT_EQ(CopyWithCtrlC(files), header + row("a.txt", L"\t1\tASCII\t4\t\t\r\n") +
+                                        row("b.txt", L"\t3\tASCII\t12\t\t\r\n") +
+                                        row("c.txt", L"\t2\tASCII\t8\t\t\r\n"));
+}
+
+TEST_F(Results, TheKeyboardReachesEveryControlAndTheResultsGoToACsv) {
+    TempTree tree;
+    tree.File("a.txt", "foo\n=foo\n");
+    tree.File("b.txt", "foo, \"foo\"\n");
+    SetUpRun(tree);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND files = ResultsControl(kResultsFiles);
+    // Tab and Shift+Tab: the files, their lines, then the buttons.
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(files);
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), ResultsControl(kResultsLines));
+    PressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), ResultsControl(kSelectAll));
+    PressKey(VK_TAB, true);
+    PressKey(VK_TAB, true);
+    EXPECT_EQ(GetFocus(), files);
+    // Alt+N is 全不选, Alt+A 全选, from wherever the focus is.
+    // An unticked file's lines are unticked too, and the title counts what is ticked.
+    const auto title = [] { return WideText(ResultsWindowHandle()); };
+    PressWith(VK_MENU, files, 'N');
+    EXPECT_FALSE(IsTickedRow(0));
+    EXPECT_FALSE(IsTickedRow(1));
+    EXPECT_EQ(CellText(files, ItemNamed(L"a.txt"), 1), L"0/2");
+    EXPECT_NE(title().find(L"0/2 个文件，共 0/4 处"), std::wstring::npos) << Utf8FromWide(title());
+    PressWith(VK_MENU, files, 'A');
+    EXPECT_TRUE(IsTickedRow(0) && IsTickedRow(1));
+    EXPECT_NE(title().find(L" 2 个文件，共 4 处"), std::wstring::npos) << Utf8FromWide(title());
+    // The second line of a.txt unticked with Space: the title and the table say so.
+    ShowLinesOfRow(ItemNamed(L"a.txt"));
+    ToggleLineWithSpace(1);
+    EXPECT_NE(title().find(L"共 3/4 处"), std::wstring::npos) << Utf8FromWide(title());
+    const std::string csv = ResultsTable();
+    const std::string a = tree.Path("a.txt"), bPath = tree.Path("b.txt");
+    const std::string expected =
+        std::string("\xEF\xBB\xBF") +
+        u8"文件,处数,编码,大小（字节）,说明,新名称,行号,选中,原文,替换后\r\n" + a +
+        ",1/2,ASCII,9,,,,,,\r\n" + a + u8",,,,,,1,是,foo,bar\r\n" + a +
+        u8",,,,,,2,否,'=foo,'=bar\r\n" + bPath + ",2,ASCII,11,,,,,,\r\n" + bPath +
+        u8",,,,,,1,是,\"foo, \"\"foo\"\"\",\"bar, \"\"bar\"\"\"\r\n";
+    EXPECT_EQ(csv, expected);
 }
 
 TEST(LongLines, ALineWiderThanItsCellShowsItsChangeAmongItsFirstFortyCharacters) {

@@ -44,6 +44,7 @@ inline void ToggleWithSpace(int item, int list = kResultsFiles) {
     HWND files = ResultsControl(list);
     SetForegroundWindow(ResultsWindowHandle());
     SetFocus(files);
+    ListView_SetItemState(files, -1, 0, LVIS_SELECTED);  // as a click selects one row alone
     ListView_SetItemState(files, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     Pump(50);
     PressKey(VK_SPACE);

@@ -9,7 +9,7 @@ namespace {
 TEST_F(Results, ThePreviewButtonEndsTheRowOfCommandsInAColumnOfItsOwn) {
     HWND preview = ControlHandle(kPreview);
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(WideText(preview), L"预览");
+    EXPECT_EQ(WideText(preview), L"预览(&P)");
     RECT rect, client;
     GetWindowRect(preview, &rect);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
@@ -111,7 +111,7 @@ TEST_F(Results, ShowsWhatARunWouldDoAndReplacesOnlyTheTickedFiles) {
         EXPECT_EQ(none.Texts(), std::vector<std::string>{BuildSummaryText(0, 0, 0)});
     }
 
-    // 撤  销 takes back exactly what was replaced.
+    // 撤销 takes back exactly what was replaced.
     SummaryBoxCloser undone(u8"撤销完毕");
     ASSERT_TRUE(IsWindowEnabled(ControlHandle(kUndo)));
     SendMessageW(ControlHandle(kUndo), BM_CLICK, 0, 0);

@@ -10,9 +10,9 @@ TEST_F(Window, WindowMatchesTheLayout) {
     RECT outer;
     GetWindowRect(window, &outer);
     // 375 wide as it always was, and one column more for "预览".
-    EXPECT_EQ(outer.right - outer.left, 465);
+    EXPECT_EQ(outer.right - outer.left, 479);
     EXPECT_EQ(outer.bottom - outer.top, 360);
-    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 465) / 2);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 479) / 2);
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 360) / 2);
     const LONG style = GetWindowLongW(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
@@ -46,8 +46,8 @@ TEST_F(Window, WindowMatchesTheLayout) {
         {kTb4, L"Button", L"停    止", 189, 281, 83, 24, true},
         {kTb2, L"Button", L"退  出", 274, 281, 84, 24, true},
         {k搜索文件显示, L"Static", L"", 1, 311, 379, 19, false},
-        {kMatchByEncoding, L"Button", L"按编码匹配", 8, 117, 94, 20, false},
-        {kUndo, L"Button", L"撤  销", 19, 281, 83, 24, false},
+        {kMatchByEncoding, L"Button", L"按编码匹配(&E)", 8, 117, 94, 20, false},
+        {kUndo, L"Button", L"撤销(&U)", 19, 281, 83, 24, false},
     };
     for (const Expected& c : controls) {
         HWND control = ControlHandle(c.id);
@@ -308,7 +308,7 @@ TEST_F(Window, EveryRunStaysInTheHistoryAcrossTheNextRunAndTheWindowClosing) {
     }
     EXPECT_EQ(first.EntryCount(""), 1) << "nothing of ours in the tree";
     EXPECT_EQ(second.EntryCount(""), 1);
-    // Closed (Esc), opened again: 撤  销 undoes the newest run of the folder in the box.
+    // Closed (Esc), opened again: 撤销 undoes the newest run of the folder in the box.
     SetFocus(ControlHandle(kTbt1));
     PressKey(VK_ESCAPE);
     ASSERT_FALSE(IsWindow(window));
