@@ -131,6 +131,7 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
     RunInputs& inputs = arguments.inputs;
     std::vector<int> operands;  // indexes into argv
     int pairsFile = 0;          // index into argv
+    int reportFile = 0;         // index into argv
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -228,6 +229,9 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
             } else if (argument == "--pairs") {
                 if (++i == argc) return Usage("--pairs takes a FILE");
                 pairsFile = i;
+            } else if (argument == "--report") {
+                if (++i == argc) return Usage("--report takes a FILE (.csv)");
+                reportFile = i;
             } else {
                 return Usage(("unknown option " + argument).c_str());
             }
@@ -275,6 +279,11 @@ int ParseArguments(int argc, char** argv, CliArguments& arguments) {
         return Usage(problem.c_str());
     }
     if (pairsFile > 0) arguments.pairsFile = unicode[static_cast<std::size_t>(pairsFile)];
+    if (reportFile > 0) {
+        if (arguments.interactive)
+            return Usage("--interactive asks line by line: not with --report");
+        arguments.reportFile = unicode[static_cast<std::size_t>(reportFile)];
+    }
     if (pairsFile == 0 && operands.size() == 2) {  // --to-encoding alone: a conversion only
         inputs.matchMode = MatchMode::Unicode;
         return -1;

@@ -31,7 +31,8 @@ struct CliArguments {
     HistoryCommand history = HistoryCommand::None;
     Text historyOperand;
     std::int64_t forgetNumber = 0;
-    Text pairsFile;  // --pairs FILE, as given (UTF-8)
+    Text pairsFile;   // --pairs FILE, as given (UTF-8)
+    Text reportFile;  // --report FILE.csv (UTF-8)
     // The pairs as the user gave them (UTF-8), for the lines that report each pair.
     std::vector<TextPair> shownPairs;
 };

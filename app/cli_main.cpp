@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli_history.h"
 #include "cli_interactive.h"
 #include "cli_output.h"
+#include "cli_report.h"
 #include "platform.h"
 #include "problem_text.h"
 #include "replacement_run.h"
@@ -188,8 +190,8 @@ DiffOutput DiffPrinter(bool colour) {
 // questions of --interactive.
 class CliObserver final : public RunObserver {
   public:
-    CliObserver(const CliArguments& arguments, bool colour)
-        : arguments_(arguments), target_(arguments.inputs.toEncoding) {
+    CliObserver(const CliArguments& arguments, bool colour, RunReport* report)
+        : arguments_(arguments), target_(arguments.inputs.toEncoding), report_(report) {
         if (arguments.diff) diff_ = DiffPrinter(colour);
         if (arguments.interactive) question_ = TerminalQuestion(colour, ClearProgress);
     }
@@ -197,11 +199,14 @@ class CliObserver final : public RunObserver {
     void LeftAsItWas(const Text& path, FileProblem problem, const FileFailure& failure) override {
         OnFileLeftAsItWas(path, problem, failure);
     }
-    bool WantsFindings() const override { return arguments_.list || arguments_.inputs.convert; }
+    bool WantsFindings() const override {
+        return arguments_.list || arguments_.inputs.convert || report_;
+    }
     void HistoryDropped(const HistoryEntry& entry, DropReason why) override {
         PrintLine(stderr, DroppedText(entry, why));
     }
     void FileFound(const FileFinding& finding) override {
+        if (report_) report_->FileFound(finding);
         ClearProgress();
         if (arguments_.list && finding.places > 0) {
             PrintLine(stdout, IntToText(finding.places) + "\t" + finding.path);
@@ -218,10 +223,17 @@ class CliObserver final : public RunObserver {
         }
     }
     void NameChanged(const NameChange& change) override {
+        if (report_) report_->NameChanged(change);
         OnNameChange(change, arguments_.list, arguments_.diff);
     }
-    bool WantsDiff() const override { return static_cast<bool>(diff_); }
-    void DiffLineOut(DiffLine kind, std::string_view text) override { diff_(kind, text); }
+    bool WantsDiff() const override { return diff_ || report_; }
+    void DiffLineOut(DiffLine kind, std::string_view text) override {
+        if (report_) report_->Take(kind, text);
+        if (diff_) diff_(kind, text);
+    }
+    void DiffPlacesOut(std::uint64_t first, std::uint64_t count) override {
+        if (report_) report_->TakePlaces(first, count);
+    }
     bool ChoosesPlaces() const override { return static_cast<bool>(question_); }
     PlaceChoice ChoosePlaces(const Text& path, FileRewriter& rewriter,
                              SourceFile& source) override {
@@ -231,6 +243,7 @@ class CliObserver final : public RunObserver {
   private:
     const CliArguments& arguments_;
     const Encoding target_;
+    RunReport* const report_;
     DiffOutput diff_;
     LineQuestion question_;
 };
@@ -286,7 +299,11 @@ int main(int argc, char** argv) {
     }
 
     SetFlushBeforeReplace(arguments.flush);
-    CliObserver observer(arguments, BRENNIC_ISATTY(1) != 0 && EnableColour());
+    std::unique_ptr<RunReport> report;
+    if (!arguments.reportFile.empty()) {
+        report = std::make_unique<RunReport>(dryRun, inputs.toEncoding);
+    }
+    CliObserver observer(arguments, BRENNIC_ISATTY(1) != 0 && EnableColour(), report.get());
     RunState state;
     runInHand = &state;
     progressOnTerminal = BRENNIC_ISATTY(2) != 0;
@@ -343,6 +360,16 @@ int main(int argc, char** argv) {
                                     "versions are kept in ",
                                     options.startFolder, kUndoFolderName, "; brennic-cli --undo ",
                                     inputs.folder, " puts them back"}));
+    }
+    if (report) {
+        ClearFileFailure();
+        if (!report->Write(arguments.reportFile)) {
+            const FileFailure failure = LastFileFailure();
+            PrintLine(stderr, "brennic-cli: the report could not be written to " +
+                                  arguments.reportFile +
+                                  (failure.code != 0 ? ": " + SystemReason(failure.code) : Text()));
+            return kExitIncomplete;
+        }
     }
     if (outcome == RunOutcome::StoppedAtStart) {
         std::fputs("stopped before the first folder: nothing was changed\n", stderr);

@@ -61,30 +61,7 @@ std::wstring EncodingCell(const PreviewFile& file, Encoding target) {
 }
 
 std::wstring KindName(TextKind kind) {
-    switch (kind) {
-        case TextKind::Ascii:
-            return L"ASCII";
-        case TextKind::Utf8:
-            return L"UTF-8";
-        case TextKind::Ansi:
-            return AnsiCodePageNumber() == 936 ? L"GBK"
-                                               : L"ANSI " + std::to_wstring(AnsiCodePageNumber());
-        case TextKind::Gb18030:
-            return L"GB18030";
-        case TextKind::Big5:
-            return L"Big5";
-        case TextKind::GbkOrBig5:  // the verdict the user may have to give
-            return L"GBK?";
-        case TextKind::Utf16Le:
-            return L"UTF-16 LE";
-        case TextKind::Utf16Be:
-            return L"UTF-16 BE";
-        case TextKind::Binary:
-            return L"二进制";
-        case TextKind::Unknown:
-            break;
-    }
-    return L"";
+    return WideFromUtf8(TextKindName(kind, AnsiCodePageNumber()));
 }
 
 std::int64_t PlacesLeft(const ResultRow& row) {

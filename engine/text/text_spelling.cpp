@@ -3,6 +3,32 @@
 
 #include <cctype>
 
+Text TextKindName(TextKind kind, unsigned ansiCodePage) {
+    switch (kind) {
+        case TextKind::Ascii:
+            return "ASCII";
+        case TextKind::Utf8:
+            return "UTF-8";
+        case TextKind::Ansi:
+            return ansiCodePage == 936 ? Text("GBK") : "ANSI " + std::to_string(ansiCodePage);
+        case TextKind::Gb18030:
+            return "GB18030";
+        case TextKind::Big5:
+            return "Big5";
+        case TextKind::GbkOrBig5:
+            return "GBK?";
+        case TextKind::Utf16Le:
+            return "UTF-16 LE";
+        case TextKind::Utf16Be:
+            return "UTF-16 BE";
+        case TextKind::Binary:
+            return u8"二进制";
+        case TextKind::Unknown:
+            break;
+    }
+    return Text();
+}
+
 Text EncodingName(Encoding encoding, unsigned ansiCodePage) {
     switch (encoding) {
         case Encoding::Utf8:

@@ -53,6 +53,10 @@ enum class TextKind {
 // "UTF-8", "UTF-8 (BOM)", "GBK" (or "code page N" for another ANSI code page), "UTF-16 LE",
 // "UTF-16 BE", "GB18030".
 Text EncodingName(Encoding encoding, unsigned ansiCodePage);
+// A file's kind as the lists show it: "ASCII", "UTF-8", "GBK" (or "ANSI N"), "GB18030", "Big5",
+// "GBK?" (the verdict the user may have to give), "UTF-16 LE", "UTF-16 BE", "二进制"; empty for
+// Unknown.
+Text TextKindName(TextKind kind, unsigned ansiCodePage);
 
 // The encoding a text declares in its head (Transcoder::head: its first characters, ASCII letters
 // in lower case): charset=NAME (a meta tag, an HTTP header), encoding="NAME" (an XML declaration),

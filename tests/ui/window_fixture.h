@@ -37,7 +37,7 @@ inline void DropQueuedQuit() {
 }
 
 // Real keyboard input through SendInput.
-inline void PressKey(WORD key, bool shift = false) {
+inline void PressKey(WORD key, bool shift = false, bool alt = false) {
     std::vector<INPUT> inputs;
     auto add = [&](WORD vk, bool up) {
         INPUT input = {};
@@ -47,8 +47,10 @@ inline void PressKey(WORD key, bool shift = false) {
         inputs.push_back(input);
     };
     if (shift) add(VK_SHIFT, false);
+    if (alt) add(VK_MENU, false);
     add(key, false);
     add(key, true);
+    if (alt) add(VK_MENU, true);
     if (shift) add(VK_SHIFT, true);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     Pump(80);

@@ -141,6 +141,46 @@ TEST_F(Window, EnterBreaksLinesInTheBoxesAndDoesNothingElsewhere) {
     EXPECT_EQ(tree.Read("a.txt"), "foo");
 }
 
+TEST_F(Window, AccessKeysReachTheAddedControlsAndTheFocusComesBackAfterEachBox) {
+    const auto alt = [](WORD key) { PressKey(key, false, true); };
+    SetFocus(ControlHandle(kTbt1));
+    alt('R');
+    EXPECT_TRUE(IsTicked(kRegex));
+    EXPECT_EQ(Focused(), ControlHandle(kRegex)) << "a box ticked by its key gets the focus";
+    alt('R');
+    EXPECT_FALSE(IsTicked(kRegex));
+    alt('S');
+    EXPECT_EQ(Focused(), ControlHandle(kSaveEncoding)) << "保存编码(&S)： leads to its list";
+    alt('N');
+    EXPECT_TRUE(IsTicked(kReplaceNames));
+    alt('N');
+    EXPECT_FALSE(IsTicked(kReplaceNames));
+    // A run's summary box, then a refused run's box: each time the focus is back on the start
+    // button that was clicked, and the status line says what happened last.
+    TempTree tree;
+    tree.File("a.txt", "foo");
+    SetUpRun(tree);
+    {
+        SummaryBoxCloser boxes;
+        ClickWithMouse(kTb1);
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+    }
+    Pump(100);
+    EXPECT_EQ(Focused(), ControlHandle(kTb1));
+    EXPECT_EQ(tree.Read("a.txt"), "bar");
+    WriteControlUtf8(kTbf, "!");
+    {
+        SummaryBoxCloser refusals(Utf8FromWide(kPatternErrorTitle));
+        ClickWithMouse(kTb1);
+        ASSERT_EQ(refusals.Texts().size(), 1u);
+    }
+    Pump(100);
+    EXPECT_EQ(Focused(), ControlHandle(kTb1));
+    EXPECT_EQ(ReadControlUtf8(k搜索文件显示), u8"没有替换任何文件");
+    PressKey(VK_TAB);
+    EXPECT_EQ(Focused(), ControlHandle(kTb4)) << "Tab works at once";
+}
+
 TEST_F(Window, EscClosesTheWindowFromAMultiLineBox) {
     SetFocus(ControlHandle(kTbt1));
     PressKey(VK_ESCAPE);
