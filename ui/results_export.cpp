@@ -104,11 +104,21 @@ Bytes ResultsTable() {
     std::vector<Text> header = kFileColumns;
     header.insert(header.end(), kLineColumns.begin(), kLineColumns.end());
     std::vector<std::vector<Text>> rows = {header};
-    // In the list's order (as sorted), every row, ticked or not, and every kept line.
+    // In the list's order (as sorted), every row, ticked or not, and every kept line; then the
+    // rows the filter hides.
+    std::vector<int> order;
+    std::vector<char> listed(results.rows.size(), 0);
     const int count = ListView_GetItemCount(results.files);
     for (int item = 0; item < count; ++item) {
         const int index = RowOfItem(results.files, item);
         if (index < 0) continue;
+        order.push_back(index);
+        listed[static_cast<std::size_t>(index)] = 1;
+    }
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (!listed[index]) order.push_back(static_cast<int>(index));
+    }
+    for (const int index : order) {
         const ResultRow& row = results.rows[static_cast<std::size_t>(index)];
         std::vector<Text> cells = FileCells(row);
         cells.resize(header.size());

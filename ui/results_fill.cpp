@@ -41,7 +41,7 @@ void TakeArrivedRows() {
     }
     if (results.rows.size() > first) {
         results.syncingTicks = true;
-        AddFileRows(results.files, results.rows, first, results.ticked);
+        AddFileRows(results.files, results.rows, first, results.ticked, results.filterText);
         results.syncingTicks = false;
         SortRows();
     }

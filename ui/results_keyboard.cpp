@@ -1,7 +1,7 @@
-// The keyboard of the results window, all of it: Tab and Shift+Tab through the two lists and
-// the buttons, Enter or F4 on a row opens its file, Enter elsewhere presses the focused button
-// (替换选中的文件 by default), Space ticks the focused row, Ctrl+A selects every row of a list,
-// Ctrl+C copies them, Alt with a button's underlined letter presses it, Esc closes. The
+// The keyboard of the results window, all of it: Tab and Shift+Tab through the filter box, the
+// two lists and the buttons, Enter or F4 on a row opens its file, Enter elsewhere presses the
+// focused button (替换选中的文件 by default), Space ticks the focused row, Ctrl+A selects every row
+// of a list, Ctrl+C copies them, Alt with a button's underlined letter presses it, Esc closes. The
 // dialog manager does most of it: IsDialogMessageW works on any window whose children are
 // controls, and asks the window for its default button (DM_GETDEFID).
 #include "results_state.h"
@@ -14,6 +14,11 @@ bool PreTranslateResultsMessage(MSG* message) {
         const bool onList = message->hwnd == results.files || message->hwnd == results.lines;
         switch (message->wParam) {
             case VK_ESCAPE:
+                // Esc first empties the filter box, then closes the window.
+                if (message->hwnd == results.filter && GetWindowTextLengthW(results.filter) > 0) {
+                    SetWindowTextW(results.filter, L"");
+                    return true;
+                }
                 DestroyWindow(results.window);
                 return true;
             case VK_RETURN:

@@ -100,7 +100,14 @@ void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index) {
 }
 
 std::wstring RowNote(const ResultRow& row) {
-    if (!row.outcome.empty()) return row.outcome;
+    if (!row.outcome.empty()) {
+        // Converted, and the text still names its old encoding: the replacement did not
+        // change that.
+        const Text& declares = row.file.finding.declares;
+        return declares.empty() || row.outcome.rfind(L"已", 0) != 0
+                   ? row.outcome
+                   : row.outcome + L"；仍声明为 " + WideFromUtf8(declares);
+    }
     if (row.file.isRename) {
         return row.file.rename.left == NameLeft::No
                    ? L"改名"
@@ -127,7 +134,7 @@ void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND&
     AddColumn(files, 0, L"文件", 290);
     AddColumn(files, 1, L"处数", 60, LVCFMT_RIGHT);
     // Wide enough for a conversion: "UTF-16 LE → UTF-8".
-    AddColumn(files, 2, L"编码", 120);
+    AddColumn(files, 2, L"编码", 150);
     AddColumn(files, 3, L"大小", 80, LVCFMT_RIGHT);
     AddColumn(files, 4, L"说明", 220);
     lines = CreateList(parent, linesId, LVS_EX_CHECKBOXES | LVS_EX_INFOTIP);
@@ -136,11 +143,20 @@ void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND&
     AddColumn(lines, 2, L"替换后", 360);
 }
 
+bool RowMatchesFilter(const ResultRow& row, const std::wstring& filter) {
+    if (filter.empty()) return true;
+    std::wstring said = row.shownPath + L"\n" + RowNote(row);
+    CharLowerBuffW(&said[0], static_cast<DWORD>(said.size()));
+    return said.find(filter) != std::wstring::npos;
+}
+
 void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t first,
-                 const std::vector<bool>& ticked) {
+                 const std::vector<bool>& ticked, const std::wstring& filter) {
     SendMessageW(files, WM_SETREDRAW, FALSE, 0);
     for (std::size_t i = first; i < rows.size(); ++i) {
         const ResultRow& row = rows[i];
+        if (!RowMatchesFilter(row, filter)) continue;
+        const bool tick = ticked[i];  // read first: the new item's notices write ticked
         LVITEMW item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
         item.iItem = ListView_GetItemCount(files);  // at the end; a sorted list is sorted again
@@ -151,7 +167,7 @@ void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t fir
         SetCell(files, at, 2, row.encoding);
         SetCell(files, at, 3, SizeCell(row));
         SetCell(files, at, 4, RowNote(row));
-        ListView_SetCheckState(files, at, ticked[i] ? TRUE : FALSE);
+        ListView_SetCheckState(files, at, tick ? TRUE : FALSE);
     }
     SendMessageW(files, WM_SETREDRAW, TRUE, 0);
 }

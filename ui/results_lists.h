@@ -40,9 +40,12 @@ std::wstring EncodingCell(const PreviewFile& file, Encoding target);
 
 // Creates both lists as children of parent, with their columns.
 void CreateResultLists(HWND parent, int filesId, int linesId, HWND& files, HWND& lines);
-// Adds rows[first...] to the files list; a row starts ticked when ticked says so.
+// Whether a row shows under a filter (lower case; empty shows every row): its path or 说明
+// holds it.
+bool RowMatchesFilter(const ResultRow& row, const std::wstring& filter);
+// Adds rows[first...] that the filter shows to the files list, ticked as ticked says.
 void AddFileRows(HWND files, const std::vector<ResultRow>& rows, std::size_t first,
-                 const std::vector<bool>& ticked);
+                 const std::vector<bool>& ticked, const std::wstring& filter);
 // Shows the 说明 column of row index again (after its outcome changed).
 void ShowRowOutcome(HWND files, const std::vector<ResultRow>& rows, int index);
 // Shows every cell of row index again, ticked or not (after it was previewed again).

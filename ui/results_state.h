@@ -24,11 +24,15 @@ constexpr UINT_PTR kProgressTimer = 1;
 struct Results {
     HWND window = nullptr;
     HWND files = nullptr, lines = nullptr;
+    HWND filter = nullptr;    // the box above the files: typed text narrows the rows
+    std::wstring filterText;  // in lower case; empty: every row shows
     RunInputs inputs;
     ResultsHost host;
     Text startFolder;
     std::vector<ResultRow> rows;
-    std::vector<bool> ticked;  // as each row was added
+    // By row: its tick, kept also while the filter hides the row (the list shows the ticks of
+    // the rows it holds, and each change of one is written here).
+    std::vector<bool> ticked;
     std::int64_t places = 0;
     int shownRow = -1;          // the row whose lines the lower list shows
     bool syncingTicks = false;  // ticks set by the window itself, not by the user
@@ -78,6 +82,11 @@ UINT ChooseFromMenu(HMENU menu);
 void ShowFilesMenu();
 // Whether a row starts ticked: the run would rewrite (or convert) the file.
 bool StartsTicked(const PreviewFile& file);
+
+// The filter box (results_filter.cpp): created above the files list; ApplyFilter shows the
+// rows whose path or 说明 holds its text (any case), in the list's order.
+void CreateFilterBox(HWND parent, int id);
+void ApplyFilter();
 
 // The title: the progress while the list fills, the files and places once it is done.
 void ShowTitle();

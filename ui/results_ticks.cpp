@@ -64,8 +64,14 @@ void TickShownLines(bool tick) {
 }  // namespace
 
 void OnFileItemChanged(const NMLISTVIEW& change) {
-    if (results.syncingTicks || !(change.uChanged & LVIF_STATE)) return;
+    if (!(change.uChanged & LVIF_STATE)) return;
     const int was = TickImage(change.uOldState), now = TickImage(change.uNewState);
+    // Every tick, the user's or the window's own, is the row's from now on.
+    if (now != 0 && change.lParam >= 0 &&
+        static_cast<std::size_t>(change.lParam) < results.ticked.size()) {
+        results.ticked[static_cast<std::size_t>(change.lParam)] = now == 2;
+    }
+    if (results.syncingTicks) return;
     if (was == now || now == 0 || was == 0) return;  // a tick given or taken, not its first image
     const auto rowIndex = static_cast<int>(change.lParam);
     if (rowIndex < 0 || static_cast<std::size_t>(rowIndex) >= results.rows.size()) return;

@@ -40,20 +40,35 @@ void Layout() {
     GetClientRect(results.window, &client);
     const int dpi = SystemDpi();
     const auto scaled = [dpi](int value) { return MulDiv(value, dpi, 96); };
-    const int margin = scaled(6), buttonHeight = scaled(24), buttonWidth = scaled(100);
+    const int margin = scaled(6), buttonHeight = scaled(24), buttonWidth = scaled(90);
     const int buttonsTop = client.bottom - margin - buttonHeight;
-    const int listsHeight = buttonsTop - 2 * margin - margin;
+    const int filterHeight = scaled(22);
+    const int listsTop = 2 * margin + filterHeight;
+    const int listsHeight = buttonsTop - listsTop - margin - margin;
     const int filesHeight = listsHeight * 55 / 100;
-    MoveWindow(results.files, margin, margin, client.right - 2 * margin, filesHeight, TRUE);
-    MoveWindow(results.lines, margin, 2 * margin + filesHeight, client.right - 2 * margin,
+    MoveWindow(results.filter, margin, margin, client.right - 2 * margin, filterHeight, TRUE);
+    MoveWindow(results.files, margin, listsTop, client.right - 2 * margin, filesHeight, TRUE);
+    MoveWindow(results.lines, margin, listsTop + margin + filesHeight, client.right - 2 * margin,
                listsHeight - filesHeight, TRUE);
     FitColumns(results.files, results.lines);
+    // Each button as wide as its text needs, at least buttonWidth.
+    HDC dc = GetDC(results.window);
+    HGDIOBJ before = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     int left = margin;
     for (const auto& button : kButtons) {
-        MoveWindow(GetDlgItem(results.window, button.id), left, buttonsTop, buttonWidth,
-                   buttonHeight, TRUE);
-        left += buttonWidth + margin;
+        std::wstring shown;
+        for (const wchar_t* c = button.text; *c; ++c) {
+            if (*c != L'&') shown += *c;
+        }
+        SIZE extent = {};
+        GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+        const int width = std::max(buttonWidth, static_cast<int>(extent.cx) + scaled(16));
+        MoveWindow(GetDlgItem(results.window, button.id), left, buttonsTop, width, buttonHeight,
+                   TRUE);
+        left += width + margin;
     }
+    SelectObject(dc, before);
+    ReleaseDC(results.window, dc);
 }
 
 bool IsCopyKey(const NMLVKEYDOWN& key) {
@@ -74,10 +89,9 @@ void ReplaceChosen() {
     std::vector<int> chosenRows;
     std::vector<int> renameRows;  // in the order the preview found them, not the list's
     std::int64_t places = 0;
-    const int count = ListView_GetItemCount(results.files);
-    for (int item = 0; item < count; ++item) {
-        if (!ListView_GetCheckState(results.files, item)) continue;
-        const int row = RowOfItem(results.files, item);
+    // Every ticked row, also one the filter hides.
+    for (int row = 0; row < static_cast<int>(results.rows.size()); ++row) {
+        if (!results.ticked[static_cast<std::size_t>(row)]) continue;
         const ResultRow& chosenRow = results.rows[static_cast<std::size_t>(row)];
         if (chosenRow.file.isRename) {
             if (chosenRow.file.rename.left == NameLeft::No) renameRows.push_back(row);
@@ -218,12 +232,16 @@ LRESULT CALLBACK ResultsProcedure(HWND window, UINT message, WPARAM wParam, LPAR
             Layout();
             return 0;
         case WM_GETMINMAXINFO:
-            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {ScaleToDpi(770, SystemDpi()),
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {ScaleToDpi(800, SystemDpi()),
                                                                      ScaleToDpi(360, SystemDpi())};
             return 0;
         case WM_NOTIFY:
             return OnNotify(reinterpret_cast<NMHDR*>(lParam));
         case WM_COMMAND:
+            if (LOWORD(wParam) == kFilterBox && HIWORD(wParam) == EN_CHANGE) {
+                ApplyFilter();
+                return 0;
+            }
             if (HIWORD(wParam) != BN_CLICKED) break;
             switch (LOWORD(wParam)) {
                 case kSelectAll:
@@ -313,8 +331,7 @@ void ShowTitle() {
         std::int64_t files = 0, converted = 0, chosenFiles = 0, chosenPlaces = 0;
         for (std::size_t i = 0; i < results.rows.size(); ++i) {
             const ResultRow& row = results.rows[i];
-            const int item = ItemOfRow(results.files, static_cast<int>(i));
-            const bool ticked = item >= 0 && ListView_GetCheckState(results.files, item);
+            const bool ticked = i < results.ticked.size() && results.ticked[i];
             const bool hasPlaces = row.file.finding.places > 0;
             files += hasPlaces ? 1 : 0;
             converted += row.file.finding.converted ? 1 : 0;
@@ -354,6 +371,7 @@ void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
     results.startFolder = RunStartFolder(inputs);
     results.rows.clear();
     results.ticked.clear();
+    results.filterText.clear();
     results.places = 0;
     results.shownRow = -1;
     results.spent = false;
@@ -368,6 +386,8 @@ void OpenResultsWindow(const RunInputs& inputs, ResultsHost host) {
                                      area.top + (area.bottom - area.top - height) / 2, width,
                                      height, results.host.owner, nullptr, instance, nullptr);
     if (!results.window) return;
+    // The filter box first: the Tab order goes from it to the lists and the buttons.
+    CreateFilterBox(results.window, kFilterBox);
     CreateResultLists(results.window, kResultsFiles, kResultsLines, results.files, results.lines);
     HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (const auto& button : kButtons) {

@@ -21,6 +21,7 @@ enum ResultsControl : int {
     kOpenFolder,
     kStopPreview,
     kExport,
+    kFilterBox,
 };
 
 // Every row of the open results window and its kept lines, in the list's order, as CSV

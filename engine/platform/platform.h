@@ -86,6 +86,9 @@ struct SearchState {
     // The system's error code when the folder could not be listed (or its listing broke off),
     // 0 when it was listed to its end; a pattern that matches nothing is no failure.
     std::uint32_t failure = 0;
+    // Each entry comes with its size and last-write time (FolderEntry::detailsKnown), asked
+    // of the folder it is in on POSIX, where a listing has neither; set before the search.
+    bool wantDetails = false;
 };
 
 struct FolderEntry {
@@ -93,7 +96,8 @@ struct FolderEntry {
     bool isFolder = false;
     bool isLink = false;  // a symbolic link or junction (a reparse point on Windows)
     // Size and last-write time (seconds since 1970, UTC), where the search gave them (Windows,
-    // for an entry that is no link); otherwise FileDetailsOf asks.
+    // for an entry that is no link; POSIX, with SearchState::wantDetails); otherwise
+    // FileDetailsOf asks.
     bool detailsKnown = false;
     std::uint64_t size = 0;
     std::int64_t modifiedSeconds = 0;

@@ -125,6 +125,14 @@ bool PlatformNextEntry(SearchState& state, FolderEntry& entry) {
         const std::string_view name(item->d_name);
         if (!WildcardMatch(search.pattern, name)) continue;
         entry.name.assign(name);
+        entry.detailsKnown = false;
+        struct stat details;
+        // Through a link, as the file's own size and time; asked of the folder, not the path.
+        if (state.wantDetails && ::fstatat(folderFd, item->d_name, &details, 0) == 0) {
+            entry.detailsKnown = true;
+            entry.size = static_cast<std::uint64_t>(details.st_size);
+            entry.modifiedSeconds = static_cast<std::int64_t>(details.st_mtim.tv_sec);
+        }
         entry.isLink = item->d_type == DT_LNK;
         entry.isFolder = item->d_type == DT_DIR;
         if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {

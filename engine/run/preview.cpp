@@ -48,18 +48,45 @@ void MarkDifferences(PreviewLine& line) {
            (IsContinuation(a[a.size() - suffix]) || IsContinuation(b[b.size() - suffix]))) {
         --suffix;
     }
-    // The characters in between: where each begins, and each as one number to compare.
+    // A word is marked whole or not at all (OLD_WIDGET → NEW_GADGET marks both words, not
+    // "OLD_WI" and "NEW_GA"): the shared ends give back the part of a word they hold.
+    const auto word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    while (prefix > 0 && word(a[prefix - 1]) &&
+           ((prefix < a.size() && word(a[prefix])) || (prefix < b.size() && word(b[prefix])))) {
+        --prefix;
+    }
+    const auto wordGoesOn = [&](const std::string& text) {
+        const std::size_t at = text.size() - suffix;
+        return at > prefix && word(text[at - 1]);
+    };
+    while (suffix > 0 && word(a[a.size() - suffix]) && (wordGoesOn(a) || wordGoesOn(b))) {
+        --suffix;
+    }
+    // The pieces in between: each word (a run of ASCII letters, digits and "_") and each other
+    // character, where it begins, and a number to compare it by (a word's hash: two words
+    // that only share it are told apart below).
     struct Characters {
         std::vector<std::size_t> at;
-        std::vector<std::uint32_t> code;
+        std::vector<std::uint64_t> code;
     };
-    const auto split = [](const std::string& text, std::size_t from, std::size_t to) {
+    const auto split = [&word](const std::string& text, std::size_t from, std::size_t to) {
         Characters characters;
         for (std::size_t i = from; i < to;) {
-            std::uint32_t code = static_cast<unsigned char>(text[i]);
+            std::uint64_t code = static_cast<unsigned char>(text[i]);
             characters.at.push_back(i);
-            for (++i; i < to && IsContinuation(text[i]); ++i) {
-                code = code << 8 | static_cast<unsigned char>(text[i]);
+            if (word(text[i])) {
+                code = 1469598103934665603ull;  // FNV-1a over the word
+                for (; i < to && word(text[i]); ++i) {
+                    code = (code ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+                }
+                code |= 1ull << 63;  // never a character's number
+            } else {
+                for (++i; i < to && IsContinuation(text[i]); ++i) {
+                    code = code << 8 | static_cast<unsigned char>(text[i]);
+                }
             }
             characters.code.push_back(code);
         }
@@ -68,6 +95,12 @@ void MarkDifferences(PreviewLine& line) {
     };
     const Characters ca = split(a, prefix, a.size() - suffix);
     const Characters cb = split(b, prefix, b.size() - suffix);
+    const auto same = [&](std::size_t i, std::size_t j) {
+        if (ca.code[i] != cb.code[j]) return false;
+        const std::size_t length = ca.at[i + 1] - ca.at[i];
+        return length == cb.at[j + 1] - cb.at[j] &&
+               a.compare(ca.at[i], length, b, cb.at[j], length) == 0;
+    };
     const std::size_t m = ca.code.size(), n = cb.code.size();
     const auto mark = [](std::vector<TextMark>& marks, std::size_t begin, std::size_t end) {
         if (begin == end) return;
@@ -90,13 +123,13 @@ void MarkDifferences(PreviewLine& line) {
     };
     for (std::size_t i = m; i-- > 0;) {
         for (std::size_t j = n; j-- > 0;) {
-            cell(i, j) = ca.code[i] == cb.code[j] ? cell(i + 1, j + 1) + 1
-                                                  : std::max(cell(i + 1, j), cell(i, j + 1));
+            cell(i, j) =
+                same(i, j) ? cell(i + 1, j + 1) + 1 : std::max(cell(i + 1, j), cell(i, j + 1));
         }
     }
     std::size_t i = 0, j = 0;
     while (i < m || j < n) {
-        if (i < m && j < n && ca.code[i] == cb.code[j]) {
+        if (i < m && j < n && same(i, j)) {
             ++i;
             ++j;
         } else if (j == n || (i < m && cell(i + 1, j) >= cell(i, j + 1))) {

@@ -15,9 +15,10 @@ namespace {
 // denied, or its listing broke off) is named with the system's reason, once: no folder is
 // skipped in silence.
 std::vector<FolderEntry> ListFolder(const Text& folder, const Text& pattern, int filter, Walk& walk,
-                                    bool& named) {
+                                    bool& named, bool details = false) {
     std::vector<FolderEntry> entries;
     SearchState search;
+    search.wantDetails = details;
     FolderEntry entry;
     for (bool more = FindNextEntry(TextJoin({folder, pattern}), filter, search, entry); more;
          more = FindNextEntry(Text(), filter, search, entry)) {
@@ -92,7 +93,8 @@ bool WalkFolder(const Text& folder, const Text& pattern, bool recurse, Walk& wal
         }
     }
     if (list || !pattern.empty()) {
-        for (const FolderEntry& file : ListFolder(folder, list ? "*" : pattern, 0, walk, named)) {
+        for (const FolderEntry& file :
+             ListFolder(folder, list ? "*" : pattern, 0, walk, named, limited)) {
             if (list && !rules.Chooses(file.name)) continue;
             const Text exclusion = rules.ExclusionOfFile(file.name);
             if (!exclusion.empty()) {

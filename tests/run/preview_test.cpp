@@ -391,6 +391,11 @@ TEST(Preview, TheMarksAreWhatWasReplacedAndWhatTookItsPlace) {
         {u8"旧公司 旧公司", u8"旧新公司 旧新公司", u8"旧公司 旧公司", u8"旧[新]公司 旧[新]公司"},
         {"page 1-20", "page 20-1", "page [1-]20", "page 20[-1]"},
         {"abc", "", "[abc]", ""},
+        // Words are marked whole: the match and its replacement, not the letters they differ in.
+        {"x OLD_WIDGET y", "x NEW_GADGET y", "x [OLD_WIDGET] y", "x [NEW_GADGET] y"},
+        {"hello world", "bye world", "[hello] world", "[bye] world"},
+        {"foo(a, foo)", "bar(a, bar)", "[foo](a, [foo])", "[bar](a, [bar])"},
+        {u8"旧widget旧", u8"新widget新", u8"[旧]widget[旧]", u8"[新]widget[新]"},
     };
     for (const Case& c : cases) {
         PreviewLine line;

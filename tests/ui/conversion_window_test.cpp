@@ -80,7 +80,8 @@ TEST_F(Results, ThePreviewShowsTheConversionAndTheDeclarationLeft) {
     EXPECT_EQ(asked[0], u8"将在 0 个文件中替换 0 处，转换编码 1 个文件。");
     EXPECT_EQ(summaries.Texts().size(), 1u);
     EXPECT_EQ(tree.Read("page.htm"), u8"<meta charset=gb2312>\n旧公司\n");
-    EXPECT_EQ(CellText(files, ItemNamed(L"page.htm"), 4), L"已转换编码");
+    EXPECT_EQ(CellText(files, ItemNamed(L"page.htm"), 4), L"已转换编码；仍声明为 gb2312")
+        << "the page still declares its old encoding";
 }
 
 // A file that may be GBK or Big5 is shown "GBK?" and left; 按…读取 Big5 previews it again

@@ -120,6 +120,10 @@ std::wstring CopyWithCtrlC(HWND list) {
     return text;
 }
 
+std::wstring NativeWide(const std::string& relative) {
+    return WideFromUtf8(NativeRelative(relative));
+}
+
 std::vector<std::wstring> RowNames() {
     std::vector<std::wstring> names;
     HWND files = ResultsControl(kResultsFiles);
@@ -213,6 +217,44 @@ TEST_F(Results, TheKeyboardReachesEveryControlAndTheResultsGoToACsv) {
         u8",,,,,,2,否,'=foo,'=bar\r\n" + bPath + ",2,ASCII,11,,,,,,\r\n" + bPath +
         u8",,,,,,1,是,\"foo, \"\"foo\"\"\",\"bar, \"\"bar\"\"\"\r\n";
     EXPECT_EQ(csv, expected);
+}
+
+TEST_F(Results, TheFilterNarrowsTheRowsAndKeepsTheTicksItHides) {
+    TempTree tree;
+    tree.File("a.txt", "foo");
+    tree.File("b.txt", "foo");
+    tree.Folder("sub");
+    tree.File("sub/c.txt", "foo");
+    SetUpRun(tree);
+    ClickWithMouse(kPreview);
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    HWND filter = ResultsControl(kFilterBox);
+    ASSERT_NE(filter, nullptr);
+    SetWindowTextW(filter, L"SUB");  // any case
+    Pump(50);
+    EXPECT_EQ(RowNames(), std::vector<std::wstring>{NativeWide("sub/c.txt")});
+    ToggleWithSpace(0);  // c.txt unticked while the others are hidden
+    // Esc in the box empties it: every row again, c.txt still unticked.
+    SetForegroundWindow(ResultsWindowHandle());
+    SetFocus(filter);
+    PressKey(VK_ESCAPE);
+    ASSERT_NE(ResultsWindowHandle(), nullptr) << "the first Esc only empties the box";
+    EXPECT_EQ(RowNames().size(), 3u);
+    EXPECT_FALSE(IsTickedRow(ItemNamed(NativeWide("sub/c.txt"))));
+    // a.txt unticked under a filter; b.txt, hidden by it, is still replaced.
+    SetWindowTextW(filter, L"a.txt");
+    Pump(50);
+    ASSERT_EQ(RowNames(), std::vector<std::wstring>{L"a.txt"});
+    ToggleWithSpace(0);
+    SummaryBoxCloser confirm(Utf8FromWide(kReplaceChosenTitle));
+    SummaryBoxCloser summaries;
+    ClickWithMouse(ResultsControl(kReplaceChosen));
+    EXPECT_EQ(confirm.Texts(), std::vector<std::string>{u8"将在 1 个文件中替换 1 处。"});
+    EXPECT_EQ(summaries.Texts().size(), 1u);
+    EXPECT_EQ(tree.Read("a.txt"), "foo");
+    EXPECT_EQ(tree.Read("b.txt"), "bar");
+    EXPECT_EQ(tree.Read("sub/c.txt"), "foo");
 }
 
 TEST(LongLines, ALineWiderThanItsCellShowsItsChangeAmongItsFirstFortyCharacters) {
