@@ -33,6 +33,9 @@ std::wstring RowNote(const ResultRow& row);
 // Shows 处数 of row index again (after a tick of its lines changed).
 void ShowRowPlaces(HWND files, const std::vector<ResultRow>& rows, int index);
 
+// Sets the text of one cell (column 0: the item's own).
+void SetCell(HWND list, int item, int column, const std::wstring& text);
+
 // The words of the lists for what was found.
 std::wstring KindName(TextKind kind);
 // 编码 of a row: the file's kind, or where a run converts it "GBK → UTF-8".
@@ -55,8 +58,13 @@ void ShowLinesOf(HWND lines, const ResultRow* row);
 // LVN_GETINFOTIP of the files list: the row's whole path, new name, encoding and note, which
 // a narrow column cuts.
 void ShowFileTip(NMLVGETINFOTIPW& tip, const std::vector<ResultRow>& rows);
-// After the lists were resized: 说明 fills the files list, 原文 and 替换后 share the lines list.
-void FitColumns(HWND files, HWND lines);
+// A row's path as its cell shows it: whole where it fits, else cut in the middle with "…",
+// the file's name kept whole (D:\site\…\产品介绍.htm).
+std::wstring PathThatFits(HDC dc, const std::wstring& path, int width);
+void FitPathCells(HWND files, const std::vector<ResultRow>& rows, int firstItem = 0);
+// After the lists were resized: 说明 fills the files list, 原文 and 替换后 share the lines list,
+// and the paths are fitted to their column again.
+void FitColumns(HWND files, HWND lines, const std::vector<ResultRow>& rows);
 // A line wider than its cell is shown from `characters` characters before its first mark on,
 // with "…" in front; its marks move with it.
 void CutBeforeFirstMark(std::string& text, std::vector<TextMark>& marks, std::size_t characters);

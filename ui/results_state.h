@@ -19,6 +19,7 @@
 
 constexpr UINT kRowsArrived = WM_APP + 1;  // the preview's thread has rows waiting
 constexpr UINT kPreviewEnded = WM_APP + 2;
+constexpr UINT kFitPaths = WM_APP + 3;  // a column was resized: the paths fitted again
 constexpr UINT_PTR kProgressTimer = 1;
 
 struct Results {
@@ -82,6 +83,9 @@ UINT ChooseFromMenu(HMENU menu);
 void ShowFilesMenu();
 // Whether a row starts ticked: the run would rewrite (or convert) the file.
 bool StartsTicked(const PreviewFile& file);
+
+// 替换选中的文件 (results_replace.cpp): asks, runs, and shows each row's outcome.
+void ReplaceChosen();
 
 // The filter box (results_filter.cpp): created above the files list; ApplyFilter shows the
 // rows whose path or 说明 holds its text (any case), in the list's order.

@@ -12,6 +12,12 @@ const wchar_t kPatternErrorTitle[] = L"无法开始替换";
 namespace {
 
 void ShowRefusal(Text text) {
+    // A line of its own for each sentence: the box then never breaks one inside a word.
+    const Text end = u8"。";
+    for (std::size_t at = text.find(end); at != Text::npos; at = text.find(end, at)) {
+        at += end.size();
+        if (at < text.size() && text[at] != '\n') text.insert(at, "\n");
+    }
     text += u8"\n\n没有替换任何文件。";
     ShowMessageBox(ControlsWindow(), WideFromUtf8(text), kPatternErrorTitle,
                    MB_OK | MB_ICONWARNING);

@@ -19,7 +19,16 @@ check() {  # description, then a command that must succeed
 }
 
 native() {  # a Linux path as the program takes it
-  if [[ $cli == *.exe ]]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi
+  if [[ $cli != *.exe ]]; then echo "$1"; return; fi
+  # winepath answers nothing now and then under load: asked again, never taken empty (an empty
+  # BRENNIC_HISTORY would send a run to the user's own history).
+  local path="" try
+  for try in 1 2 3 4 5; do
+    path=$(winepath -w "$1" 2>/dev/null) && [ -n "$path" ] && break
+    sleep 1
+  done
+  [ -n "$path" ] || echo "winepath gave no path for $1" >&2
+  echo "$path"
 }
 
 # Runs the program with its arguments (Linux paths given as native ones by the caller), the
@@ -29,7 +38,13 @@ cli() {
   local status
   echo "$*" >"$work/last.run"
   if [[ $cli == *.exe ]]; then
-    BRENNIC_HISTORY=$(native "$history") "$here/../../cmake/wine-run.sh" "$cli" "$@" \
+    local store
+    store=$(native "$history")
+    if [ -z "$store" ]; then
+      echo "exit 99 (no Windows path for the history folder)" >>"$work/last.run"
+      return 99
+    fi
+    BRENNIC_HISTORY=$store "$here/../../cmake/wine-run.sh" "$cli" "$@" \
       >"$work/last.raw" 2>"$work/last.rawerr"
     status=$?
     tr -d '\r' <"$work/last.raw" | iconv -f GBK -t UTF-8 >"$work/last.out"

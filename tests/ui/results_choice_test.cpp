@@ -257,6 +257,52 @@ TEST_F(Results, TheFilterNarrowsTheRowsAndKeepsTheTicksItHides) {
     EXPECT_EQ(tree.Read("sub/c.txt"), "foo");
 }
 
+TEST_F(Results, AWholeRunByTheKeyboardAlone) {
+    TempTree tree;
+    tree.File("a.txt", "foo x\nfoo y\n");
+    WriteControlUtf8(kTbp, tree.Root());  // a path's ":" and "\\" are keys of the layout
+    // From the pattern box, Tab to the text boxes, and type.
+    SetForegroundWindow(window);
+    SetFocus(ControlHandle(kTbf));
+    for (int i = 0; i < 4; ++i) PressKey(VK_TAB);
+    ASSERT_EQ(Focused(), ControlHandle(kTbt1));
+    for (WORD key : {'F', 'O', 'O'}) PressKey(key);
+    PressKey(VK_TAB);
+    PressKey(VK_TAB);
+    ASSERT_EQ(Focused(), ControlHandle(kTbt2));
+    for (WORD key : {'B', 'A', 'R'}) PressKey(key);
+    PressKey('W', false, true);  // 全字匹配(&W)
+    EXPECT_TRUE(IsTicked(kWholeWords));
+    PressKey('P', false, true);  // 预览(&P)
+    ASSERT_NE(ResultsWindowHandle(), nullptr);
+    ASSERT_TRUE(WaitUntilFilled());
+    // The file's row, then its first line unticked with Space.
+    PressKey(VK_DOWN);
+    PressKey(VK_TAB);
+    ASSERT_EQ(GetFocus(), ResultsControl(kResultsLines));
+    PressKey(VK_DOWN);
+    PressKey(VK_SPACE);
+    // Tab to 替换选中的文件, Enter, Enter on its question and on the summary.
+    for (int i = 0; i < 3; ++i) PressKey(VK_TAB);
+    ASSERT_EQ(GetFocus(), ResultsControl(kReplaceChosen));
+    {
+        DialogTyper typer(
+            {{kReplaceChosenTitle, {VK_RETURN}}, {WideFromUtf8(SummaryTitle()), {VK_RETURN}}});
+        PressKey(VK_RETURN);
+        EXPECT_TRUE(typer.SawAll());
+    }
+    EXPECT_EQ(tree.Read("a.txt"), "foo x\nbar y\n");
+    // Esc closes the results; 撤销(&U) in the main window puts the file back.
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(ResultsWindowHandle(), nullptr);
+    {
+        DialogTyper typer({{L"撤销完毕", {VK_RETURN}}});
+        PressKey('U', false, true);
+        EXPECT_TRUE(typer.SawAll());
+    }
+    EXPECT_EQ(tree.Read("a.txt"), "foo x\nfoo y\n");
+}
+
 TEST(LongLines, ALineWiderThanItsCellShowsItsChangeAmongItsFirstFortyCharacters) {
     // 200 characters, Chinese and ASCII, the change at character 120 of both texts.
     std::string head;

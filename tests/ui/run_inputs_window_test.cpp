@@ -123,55 +123,6 @@ TEST_F(Window, AListItemThatNamesNothingIsRefusedInABoxOfItsOwn) {
 
 }  // namespace
 
-// The modal 筛选 dialog, driven from a thread of its own by the keyboard while the window's
-// thread is inside the dialog's loop. A key with kAlt is pressed with Alt held.
-constexpr unsigned kAlt = 0x10000;
-class FileChoiceTyper {
-  public:
-    explicit FileChoiceTyper(std::vector<unsigned> keys)
-        : keys_(std::move(keys)), thread_([this] { Type(); }) {}
-    ~FileChoiceTyper() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool Seen() {
-        if (thread_.joinable()) thread_.join();
-        return seen_;
-    }
-
-  private:
-    void Type() {
-        HWND dialog = nullptr;
-        for (int i = 0; i < 300 && !(dialog && IsWindowVisible(dialog)); ++i) {
-            Sleep(20);
-            dialog = FindWindowW(L"#32770", L"筛选");
-        }
-        if (!dialog) return;
-        seen_ = true;
-        Sleep(200);
-        for (unsigned key : keys_) {
-            std::vector<INPUT> inputs;
-            const auto add = [&inputs](WORD vk, bool up) {
-                INPUT input = {};
-                input.type = INPUT_KEYBOARD;
-                input.ki.wVk = vk;
-                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-                inputs.push_back(input);
-            };
-            if (key & kAlt) add(VK_MENU, false);
-            add(static_cast<WORD>(key & 0xFFFF), false);
-            add(static_cast<WORD>(key & 0xFFFF), true);
-            if (key & kAlt) add(VK_MENU, true);
-            SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-            Sleep(60);
-        }
-        for (int i = 0; i < 200 && IsWindow(dialog); ++i) Sleep(20);
-        if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);  // never left open
-    }
-    std::vector<unsigned> keys_;
-    bool seen_ = false;
-    std::thread thread_;
-};
-
 TEST_F(Window, FileChoiceByKeyboardLimitsTheRunAndTheSummarySaysWhatItLeft) {
     TempTree tree;
     tree.File("new.txt", "foo");
@@ -190,17 +141,17 @@ TEST_F(Window, FileChoiceByKeyboardLimitsTheRunAndTheSummarySaysWhatItLeft) {
     }
     // Esc leaves the dialog without a change.
     {
-        FileChoiceTyper typer({'7', VK_ESCAPE});
+        DialogTyper typer({{L"筛选", {'7', VK_ESCAPE}}});
         ClickWithMouse(kFileChoice);
-        ASSERT_TRUE(typer.Seen());
+        ASSERT_TRUE(typer.SawAll());
         Pump(100);
     }
     EXPECT_EQ(WideText(ControlHandle(kFileChoice)), L"筛选(&F)…");
     // 7d in 修改时间 从 (the field that has the focus), Alt+T ticks 保留修改时间, Enter is 确定.
     {
-        FileChoiceTyper typer({'7', 'D', kAlt | 'T', VK_RETURN});
+        DialogTyper typer({{L"筛选", {'7', 'D', kAlt | 'T', VK_RETURN}}});
         ClickWithMouse(kFileChoice);
-        ASSERT_TRUE(typer.Seen());
+        ASSERT_TRUE(typer.SawAll());
         Pump(100);
     }
     EXPECT_EQ(WideText(ControlHandle(kFileChoice)), L"筛选(2)(&F)…");

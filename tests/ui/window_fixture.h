@@ -103,6 +103,64 @@ inline void ExpectNoOverlaps(int first, int last) {
     }
 }
 
+// Modal dialogs and message boxes driven by the keyboard from a thread of its own, while the
+// window's thread is inside their loop: for each step, the dialog of that title is waited
+// for, its keys are pressed (one with kAlt with Alt held), and it is waited for to close
+// (cancelled if it does not, so no test hangs).
+constexpr unsigned kAlt = 0x10000;
+class DialogTyper {
+  public:
+    struct Step {
+        std::wstring title;
+        std::vector<unsigned> keys;
+    };
+    explicit DialogTyper(std::vector<Step> steps)
+        : steps_(std::move(steps)), thread_([this] { Type(); }) {}
+    ~DialogTyper() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Every step's dialog appeared.
+    bool SawAll() {
+        if (thread_.joinable()) thread_.join();
+        return seen_ == steps_.size();
+    }
+
+  private:
+    void Type() {
+        for (const Step& step : steps_) {
+            HWND dialog = nullptr;
+            for (int i = 0; i < 500 && !(dialog && IsWindowVisible(dialog)); ++i) {
+                Sleep(20);
+                dialog = FindWindowW(L"#32770", step.title.c_str());
+            }
+            if (!dialog) return;
+            ++seen_;
+            Sleep(200);
+            for (unsigned key : step.keys) {
+                std::vector<INPUT> inputs;
+                const auto add = [&inputs](WORD vk, bool up) {
+                    INPUT input = {};
+                    input.type = INPUT_KEYBOARD;
+                    input.ki.wVk = vk;
+                    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+                    inputs.push_back(input);
+                };
+                if (key & kAlt) add(VK_MENU, false);
+                add(static_cast<WORD>(key & 0xFFFF), false);
+                add(static_cast<WORD>(key & 0xFFFF), true);
+                if (key & kAlt) add(VK_MENU, true);
+                SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+                Sleep(60);
+            }
+            for (int i = 0; i < 200 && IsWindow(dialog); ++i) Sleep(20);
+            if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+    }
+    std::vector<Step> steps_;
+    std::size_t seen_ = 0;
+    std::thread thread_;
+};
+
 // Waits on its own thread for summary boxes, keeps their texts and closes each with OK.
 class SummaryBoxCloser {
   public:
