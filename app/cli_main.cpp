@@ -217,6 +217,14 @@ class CliObserver final : public RunObserver {
                                   " \xE2\x86\x92 " + EncodingName(target_, AnsiCodePageNumber()) +
                                   "\t" + finding.path);
         }
+        // Left for how it reads: its verdict on --list's lines too, for the user's word
+        // (--encoding-of).
+        if (arguments_.list && (finding.problem == FileProblem::ReadsAsBig5 ||
+                                finding.problem == FileProblem::GbkOrBig5)) {
+            PrintLine(stdout, Text("left\t") +
+                                  (finding.problem == FileProblem::ReadsAsBig5 ? "Big5" : "GBK?") +
+                                  "\t" + finding.path);
+        }
         // Converted, but the text still says otherwise: a pair fixes it in the same run.
         if (!finding.declares.empty() && !quiet) {
             PrintLine(stderr, "brennic-cli: " + finding.path + ": declares " + finding.declares);

@@ -113,6 +113,13 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
                                   "left as it is\n"))
         << errors;
     tree.File("big5.txt", big5);
+    tree.File("gbk.txt", gbk);
+    // --list names the verdict of a file left for how it reads.
+    const Outcome listed = RunCli(
+        "-n --list --utf8 --text " + FolderArgument(tree) + " \"*.txt\" " + Quote(u8"公司") + " X",
+        &errors, true);
+    EXPECT_TRUE(Holds(listed.out, "left\tGBK?\t" + tree.Path("unsure.txt") + "\n")) << listed.out;
+    EXPECT_TRUE(Holds(listed.out, "1\t" + tree.Path("big5.txt") + "\n")) << listed.out;
     // A pattern reads the code page's characters too: any character at all would match.
     const Outcome patterned = RunCli(
         "--utf8 -e " + FolderArgument(tree) + " big5.txt " + Quote("(.)") + " X", &errors, true);
