@@ -234,7 +234,7 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     head.Feed(head_);
     if (!head.ValidSoFar() || !rule_->pattern) return ReplaceAnsiByPattern(source);
     const std::vector<char>* unspellable = nullptr;
-    PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, unspellable);
+    PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, false, unspellable);
     WholeFileScan scan;
     const FileProblem permission = RewritePermission(source);
     TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, keepsOld_,
@@ -252,32 +252,39 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
 }
 
 RewriteResult FileRewriter::ReplaceAnsiByPattern(SourceFile& source) {
-    // The pattern reads the code page's characters: a Big5 file would be read, and written, as
-    // other ones.
+    // The pattern reads the file's characters through the table of what it reads as: a Big5
+    // file through Big5's (through GBK's it would be read, and written, as other characters).
+    // One that may be either is left; so is a Big5 file where a replacement takes the case of
+    // its match, which knows the case of GBK's full-width letters only.
     const FileProblem other = ChineseReadingProblem();
     if (other == FileProblem::None) return ReplaceByPattern(source, TextUnits::Ansi, 0);
+    if (other == FileProblem::ReadsAsBig5 && !rule_->caseFollowsMatch) {
+        big5File_ = true;
+        return ReplaceByPattern(source, TextUnits::Ansi, 0, true);
+    }
     RewriteResult left;  // not searched: named, and counted as no file read
     left.problem = other;
     return left;
 }
 
-RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units,
-                                             std::size_t skip) {
+RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip,
+                                             bool big5) {
     if (!rule_->pattern) {
         RewriteResult noMatch;  // an empty find text matches nothing
         noMatch.read = true;
         return noMatch;
     }
     const std::vector<char>* unspellable = nullptr;
-    PatternReplacer& replacer = PatternReplacerFor(units, skip, unspellable);
+    PatternReplacer& replacer = PatternReplacerFor(units, skip, big5, unspellable);
     return ReplaceUnlessUnspellable(source, replacer, *unspellable);
 }
 
-PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t skip,
+PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t skip, bool big5,
                                                   const std::vector<char>*& unspellable) {
-    SpelledPattern& entry = patternReplacers_[{units, skip}];
+    SpelledPattern& entry = patternReplacers_[{units, skip, big5}];
     if (!entry.replacer) {
-        const auto spell = [units](std::string_view utf8, std::string& bytes) {
+        const auto spell = [units, big5](std::string_view utf8, std::string& bytes) {
+            if (big5) return SpellBig5(utf8, bytes);
             switch (units) {
                 case TextUnits::Utf8:
                     bytes.assign(utf8.data(), utf8.size());
@@ -299,9 +306,11 @@ PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t s
             if (!spelled) replacements.back() = replacement;
             entry.unspellable.push_back(spelled ? 0 : 1);
         }
-        entry.replacer = std::make_unique<PatternReplacer>(
-            *rule_->pattern, std::move(replacements), units, skip, chunk_,
-            units == TextUnits::Ansi ? AnsiCodePageTable() : nullptr);
+        entry.replacer = std::make_unique<PatternReplacer>(*rule_->pattern, std::move(replacements),
+                                                           units, skip, chunk_,
+                                                           units != TextUnits::Ansi ? nullptr
+                                                           : big5                   ? Big5Table()
+                                                                  : AnsiCodePageTable());
         entry.replacer->SetCaseFollowsMatch(rule_->caseFollowsMatch);
     }
     unspellable = &entry.unspellable;

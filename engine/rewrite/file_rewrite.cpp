@@ -231,13 +231,17 @@ Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
     return big5File_ ? Encoding::Big5 : Encoding::Ansi;
 }
 
+bool FileRewriter::SpellBig5(std::string_view utf8, std::string& bytes) {
+    Transcoder big5(Encoding::Utf8, Encoding::Big5, 0, AnsiCodePageTable(), Big5Table());
+    bytes.clear();
+    return big5.Feed(utf8, true, bytes);
+}
+
 const FileRewriter::Spelling& FileRewriter::Big5Spelling() {
     if (big5_) return *big5_;
     big5_ = std::make_unique<Spelling>();
     const auto spell = [](const std::string& text, std::string& bytes) {
-        Transcoder big5(Encoding::Utf8, Encoding::Big5, 0, AnsiCodePageTable(), Big5Table());
-        bytes.clear();
-        return big5.Feed(text, true, bytes);
+        return SpellBig5(text, bytes);
     };
     for (const TextPair& pair : pairs_) {
         TextPair spelled;

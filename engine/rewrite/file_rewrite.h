@@ -135,10 +135,12 @@ class FileRewriter {
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
                                  MatchBoundary boundary);
     RewriteResult RewriteWithPattern(SourceFile& source);
-    RewriteResult ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip);
+    // big5: the ANSI bytes are Big5's (the file reads as Big5), not the code page's.
+    RewriteResult ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip,
+                                   bool big5 = false);
     // The pattern replacer for one kind of file, and by pair whether its replacement's literal
     // text could not be written in its encoding.
-    PatternReplacer& PatternReplacerFor(TextUnits units, std::size_t skip,
+    PatternReplacer& PatternReplacerFor(TextUnits units, std::size_t skip, bool big5,
                                         const std::vector<char>*& unspellable);
     // Through replacer, refusing the file when a pair whose replacement it cannot hold matched.
     RewriteResult ReplaceUnlessUnspellable(SourceFile& source, ChunkReplacer& replacer,
@@ -176,6 +178,8 @@ class FileRewriter {
     Spelling utf8_, ansi_, utf16le_, utf16be_;
     // Big5's, made at the first Big5 file (its table is made only then).
     const Spelling& Big5Spelling();
+    // A text (UTF-8) in Big5's bytes; false where Big5 cannot write it.
+    static bool SpellBig5(std::string_view utf8, std::string& bytes);
     std::unique_ptr<Spelling> big5_;
     // The file in hand reads as Big5: its ANSI bytes are Big5's, not the code page's.
     bool big5File_ = false;
@@ -207,5 +211,5 @@ class FileRewriter {
         std::vector<char> unspellable;  // by pair
         std::unique_ptr<PatternReplacer> replacer;
     };
-    std::map<std::pair<TextUnits, std::size_t>, SpelledPattern> patternReplacers_;
+    std::map<std::tuple<TextUnits, std::size_t, bool>, SpelledPattern> patternReplacers_;
 };

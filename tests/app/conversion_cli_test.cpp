@@ -120,10 +120,22 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
         &errors, true);
     EXPECT_TRUE(Holds(listed.out, "left\tGBK?\t" + tree.Path("unsure.txt") + "\n")) << listed.out;
     EXPECT_TRUE(Holds(listed.out, "1\t" + tree.Path("big5.txt") + "\n")) << listed.out;
-    // A pattern reads the code page's characters too: any character at all would match.
-    const Outcome patterned = RunCli(
-        "--utf8 -e " + FolderArgument(tree) + " big5.txt " + Quote("(.)") + " X", &errors, true);
-    EXPECT_EQ(patterned.status, 3) << errors;
+    // A pattern reads a Big5 file's characters as Big5: 公(.) takes 公司, and the replacement
+    // is written in Big5 (新 is B773), the group as its own bytes.
+    const Outcome patterned = RunCli("--utf8 -e " + FolderArgument(tree) + " \"*.txt\" " +
+                                         Argument(u8"公(.)") + " " + Argument(u8"新$1"),
+                                     &errors, true);
+    EXPECT_EQ(patterned.status, 3) << "unsure.txt is left: " << errors;
+    EXPECT_EQ(tree.Read("big5.txt"), big5.substr(0, big5.size() - 6) + "\xB7\x73\xA5\x71\r\n");
+    EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"这是旧新司的网站\r\n"));
+    EXPECT_EQ(tree.Read("unsure.txt"), unsure);
+    // A pattern's replacement in the case of its match knows GBK's full-width letters only: a
+    // Big5 file is left.
+    tree.File("big5.txt", big5);
+    const Outcome cased = RunCli("--utf8 -e --preserve-case " + FolderArgument(tree) +
+                                     " big5.txt " + Argument(u8"公(司)") + " " + Argument("X$1"),
+                                 &errors, true);
+    EXPECT_EQ(cased.status, 3) << errors;
     EXPECT_EQ(tree.Read("big5.txt"), big5);
     EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") + ": reads as Big5"))
         << errors;
