@@ -47,7 +47,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     return Finish(source, ansi, ansiOutput, permission);
 }
 
-FileProblem FileRewriter::ChineseReadingProblem() const {
+FileProblem FileRewriter::ChineseReadingProblem(SourceFile& source) {
     if (terms_ && terms_->readAs) {
         return *terms_->readAs == Encoding::Big5 ? FileProblem::ReadsAsBig5 : FileProblem::None;
     }
@@ -55,17 +55,58 @@ FileProblem FileRewriter::ChineseReadingProblem() const {
     // look the same.
     const unsigned codePage = AnsiCodePageNumber();
     if (codePage != 936 && codePage != 54936) return FileProblem::None;
+    if (chineseReadingKnown_) return chineseReading_;
     ChineseEvidence evidence(AnsiCodePageTable(), Big5Table());
     evidence.Feed(head_);
+    // A head of ASCII (a web page's scripts and styles) tells nothing: the text after it is
+    // read too, a character boundary at a time, until enough characters tell or a bounded
+    // amount has been read.
+    constexpr std::int64_t kEnoughCharacters = 20;
+    constexpr std::uint64_t kMostRead = 1u << 20;
+    const std::uint64_t size = SourceSize(source);
+    std::uint64_t offset = 0;
+    if (size > head_.size() && evidence.gbkCommon() + evidence.big5Common() < kEnoughCharacters) {
+        evidence = ChineseEvidence(AnsiCodePageTable(), Big5Table());
+        std::string chunk;
+        while (offset < size && offset < kMostRead &&
+               evidence.gbkCommon() + evidence.big5Common() < kEnoughCharacters) {
+            const std::uint64_t left = size - offset;
+            const std::size_t want =
+                left < (64u << 10) ? static_cast<std::size_t>(left) : 64u << 10;
+            chunk.resize(want);
+            std::size_t got = 0;
+            if (!ReadSource(source, offset, &chunk[0], want, got) || got == 0) break;
+            chunk.resize(got);
+            // Up to the last character that ends inside the chunk (all of it at the file's end).
+            std::size_t end = 0;
+            for (std::size_t at = 0; at < got;) {
+                const std::size_t length = AnsiCharacterLength(chunk, at);
+                if (at + length > got ||
+                    (at + kAnsiLongestCharacter > got && offset + got < size && length == 1 &&
+                     IsAnsiLeadByte(static_cast<unsigned char>(chunk[at])))) {
+                    break;
+                }
+                at += length;
+                end = at;
+            }
+            if (end == 0) break;
+            evidence.Feed(std::string_view(chunk).substr(0, end));
+            offset += end;
+        }
+    }
+    chineseReadingKnown_ = true;
     switch (evidence.Verdict()) {
         case ChineseVerdict::Big5:
-            return FileProblem::ReadsAsBig5;
+            chineseReading_ = FileProblem::ReadsAsBig5;
+            break;
         case ChineseVerdict::GbkOrBig5:
-            return FileProblem::GbkOrBig5;
+            chineseReading_ = FileProblem::GbkOrBig5;
+            break;
         case ChineseVerdict::Gbk:
+            chineseReading_ = FileProblem::None;
             break;
     }
-    return FileProblem::None;
+    return chineseReading_;
 }
 
 RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
@@ -74,7 +115,7 @@ RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
     // file the user says is UTF-8 although it is not, are left and named.
     const FileProblem other = terms_ && terms_->readAs && *terms_->readAs == Encoding::Utf8
                                   ? FileProblem::NotTextOfItsEncoding
-                                  : ChineseReadingProblem();
+                                  : ChineseReadingProblem(source);
     if (other == FileProblem::None) {
         return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
     }
@@ -92,7 +133,7 @@ RewriteResult FileRewriter::ConvertAnsi(SourceFile& source) {
     if (terms_ && terms_->readAs && *terms_->readAs == Encoding::Utf8) {
         return ConvertOnly(source, Encoding::Utf8);  // its first byte that is no UTF-8 named
     }
-    const FileProblem other = ChineseReadingProblem();
+    const FileProblem other = ChineseReadingProblem(source);
     if (other == FileProblem::None) return ConvertOnly(source, Encoding::Ansi);
     // Clearly Big5: converted as what it is. Where too little tells, nothing is.
     if (other == FileProblem::ReadsAsBig5) return ConvertOnly(source, Encoding::Big5);
@@ -256,7 +297,7 @@ RewriteResult FileRewriter::ReplaceAnsiByPattern(SourceFile& source) {
     // file through Big5's (through GBK's it would be read, and written, as other characters).
     // One that may be either is left; so is a Big5 file where a replacement takes the case of
     // its match, which knows the case of GBK's full-width letters only.
-    const FileProblem other = ChineseReadingProblem();
+    const FileProblem other = ChineseReadingProblem(source);
     if (other == FileProblem::None) return ReplaceByPattern(source, TextUnits::Ansi, 0);
     if (other == FileProblem::ReadsAsBig5 && !rule_->caseFollowsMatch) {
         big5File_ = true;

@@ -8,7 +8,7 @@ TextKind FileRewriter::KindOf(SourceFile& source) {
     if (kindOfFile_ == TextKind::Unknown) kindOfFile_ = ScanKind(source);
     if (kindOfFile_ == TextKind::Ansi) {
         // GBK's bytes may be Big5's: the text tells.
-        const FileProblem other = ChineseReadingProblem();
+        const FileProblem other = ChineseReadingProblem(source);
         if (other == FileProblem::ReadsAsBig5) kindOfFile_ = TextKind::Big5;
         if (other == FileProblem::GbkOrBig5) kindOfFile_ = TextKind::GbkOrBig5;
     }

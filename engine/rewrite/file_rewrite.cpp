@@ -103,6 +103,7 @@ PreparedFile FileRewriter::Prepare(SourceFile& source, const FileTerms& terms) {
     terms_ = &terms;
     kindOfFile_ = TextKind::Unknown;
     big5File_ = false;
+    chineseReadingKnown_ = false;
     pending_ = PreparedFile();
     ClearFileFailure();
     // The first bytes tell a BOM or a binary file.

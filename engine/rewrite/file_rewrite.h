@@ -129,7 +129,9 @@ class FileRewriter {
     RewriteResult ReplaceAnsi(SourceFile& source);
     RewriteResult ReplaceAnsiByPattern(SourceFile& source);
     RewriteResult ConvertAnsi(SourceFile& source);
-    FileProblem ChineseReadingProblem() const;
+    // Told from the head, or from as much of the file after it as tells (at most 1 MiB), once
+    // per file.
+    FileProblem ChineseReadingProblem(SourceFile& source);
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
     RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
@@ -183,6 +185,9 @@ class FileRewriter {
     std::unique_ptr<Spelling> big5_;
     // The file in hand reads as Big5: its ANSI bytes are Big5's, not the code page's.
     bool big5File_ = false;
+    // Its reading as GBK or Big5, once told.
+    bool chineseReadingKnown_ = false;
+    FileProblem chineseReading_ = FileProblem::None;
     // Text mode: the ANSI spellings of the find texts that are valid UTF-8 as well, where they
     // differ from the UTF-8 spelling (empty for the others).
     std::vector<TextPair> ansiLikeUtf8_;

@@ -159,6 +159,22 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
     EXPECT_EQ(tree.Read("gbk.txt"), u8"这是旧公司的网站\r\n");
 }
 
+// A page whose first 8,000 bytes are ASCII (its scripts and styles) is told by the text after
+// them: a Big5 page converted as GBK would become other characters.
+TEST(ConversionCli, ABig5PageIsToldByItsTextAfterALongAsciiHead) {
+    TempTree tree;
+    const std::string head = "<script>" + std::string(9000, 'a') + "</script>\r\n";
+    const std::string big5 =  // 產品中文測試 / 臺灣繁體電腦軟體程式 / 公司
+        "\xB2\xA3\xAB\x7E\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5\r\n\xBB\x4F\xC6\x57\xC1\x63\xC5\xE9\xB9"
+        "\x71\xB8\xA3\xB3\x6E\xC5\xE9\xB5\x7B\xA6\xA1\r\n\xA4\xBD\xA5\x71\r\n";
+    tree.File("page.htm", head + big5);
+    std::string errors;
+    const Outcome converted =
+        RunCli("--utf8 --to-encoding utf-8 " + FolderArgument(tree) + " \"*.htm\"", &errors, true);
+    EXPECT_EQ(converted.status, 0) << errors;
+    EXPECT_EQ(tree.Read("page.htm"), head + u8"產品中文測試\r\n臺灣繁體電腦軟體程式\r\n公司\r\n");
+}
+
 // The user's word: --encoding-of reads a file as the encoding it names, whatever its text
 // suggests, by its name; the last rule that matches holds.
 TEST(ConversionCli, TheUsersWordOnAFileTheTextLeavesInDoubt) {
