@@ -59,17 +59,15 @@ FileProblem FileRewriter::ChineseReadingProblem(SourceFile& source) {
     ChineseEvidence evidence(AnsiCodePageTable(), Big5Table());
     evidence.Feed(head_);
     // A head of ASCII (a web page's scripts and styles) tells nothing: the text after it is
-    // read too, a character boundary at a time, until enough characters tell or a bounded
+    // read too, a character boundary at a time, until one reading is far ahead or a bounded
     // amount has been read.
-    constexpr std::int64_t kEnoughCharacters = 20;
     constexpr std::uint64_t kMostRead = 1u << 20;
     const std::uint64_t size = SourceSize(source);
     std::uint64_t offset = 0;
-    if (size > head_.size() && evidence.gbkCommon() + evidence.big5Common() < kEnoughCharacters) {
+    if (size > head_.size() && !evidence.Settled()) {
         evidence = ChineseEvidence(AnsiCodePageTable(), Big5Table());
         std::string chunk;
-        while (offset < size && offset < kMostRead &&
-               evidence.gbkCommon() + evidence.big5Common() < kEnoughCharacters) {
+        while (offset < size && offset < kMostRead && !evidence.Settled()) {
             const std::uint64_t left = size - offset;
             const std::size_t want =
                 left < (64u << 10) ? static_cast<std::size_t>(left) : 64u << 10;

@@ -1,4 +1,4 @@
-// GBK or Big5: the common characters of each reading.
+// GBK or Big5: the weight of the characters each reading makes.
 #include "chinese_evidence.h"
 
 #include <algorithm>
@@ -39,11 +39,14 @@ const char kCommonTraditional[] =
     u8"寫識極黃臉錢黨設雙歷廣議際則單據導網專誰讀飛觀爭組視濟離雖編"
     u8"寶談隨盡劍講殺調準團終樂級產測試軟體電腦網統檔案資料訊務術灣"
     u8"體繁頁";
+// The punctuation Chinese text is full of, the same characters in both code pages at other codes:
+// a file of English with “quotes” reads as GBK, where Big5 makes vertical forms of them.
+const char kCommonPunctuation[] = u8"，。、；：？！“”‘’（）《》〈〉【】「」『』…—·～";
 
 const std::vector<char16_t>& CommonCharacters() {
     static const std::vector<char16_t> common = [] {
         std::vector<char16_t> built;
-        for (const char* text : {kCommonSimplified, kCommonTraditional}) {
+        for (const char* text : {kCommonSimplified, kCommonTraditional, kCommonPunctuation}) {
             const std::string_view utf8(text);
             for (std::size_t at = 0; at < utf8.size();) {
                 const auto lead = static_cast<unsigned char>(utf8[at]);
@@ -65,6 +68,31 @@ bool IsCommon(std::uint16_t character) {
            std::binary_search(common.begin(), common.end(), static_cast<char16_t>(character));
 }
 
+// Weights: a common character 3, one of the frequent range 1, punctuation and symbols 0, a
+// rare one -1 or -2, a code without a character -5 (text does not hold it).
+constexpr int kCommonWeight = 3;
+constexpr int kNoCharacterWeight = -5;
+
+int GbkWeight(unsigned lead, unsigned trail, std::uint16_t character) {
+    if (character == 0) return kNoCharacterWeight;
+    if (IsCommon(character)) return kCommonWeight;
+    if (trail >= 0xA1) {                              // the GB2312 part of GBK
+        if (lead >= 0xB0 && lead <= 0xD7) return 1;   // its first level: the frequent characters
+        if (lead >= 0xA1 && lead <= 0xA9) return 0;   // punctuation, kana, Greek, box lines
+        if (lead >= 0xD8 && lead <= 0xF7) return -1;  // its second level
+    }
+    if (character >= 0xE000 && character <= 0xF8FF) return kNoCharacterWeight;  // user-defined
+    return -2;  // GBK's own additions: rare and traditional characters
+}
+
+int Big5Weight(unsigned pair, std::uint16_t character) {
+    if (character == 0) return kNoCharacterWeight;
+    if (IsCommon(character)) return kCommonWeight;
+    if (pair >= 0xA440 && pair <= 0xC67E) return 1;  // 常用字, the frequent characters
+    if (pair >= 0xA140 && pair <= 0xA3BF) return 0;  // punctuation and symbols
+    return -1;                                       // 次常用字 and the rest
+}
+
 }  // namespace
 
 void ChineseEvidence::Feed(std::string_view bytes) {
@@ -81,15 +109,25 @@ void ChineseEvidence::Feed(std::string_view bytes) {
         }
         if (at + 1 >= bytes.size()) break;
         const unsigned pair = static_cast<unsigned>(p[at]) << 8 | p[at + 1];
-        gbkCommon_ += IsCommon(gbk_[pair]) ? 1 : 0;
-        big5Common_ += IsCommon(big5_[pair]) ? 1 : 0;
+        gbkWeight_ += GbkWeight(p[at], p[at + 1], gbk_[pair]);
+        big5Weight_ += Big5Weight(pair, big5_[pair]);
+        doubleByte_ = true;
         at += 2;
     }
 }
 
 ChineseVerdict ChineseEvidence::Verdict() const {
-    // One character tells nothing: one of each reading's is common by chance often enough.
-    if (fourByte_ || big5Common_ < 2 || big5Common_ <= gbkCommon_) return ChineseVerdict::Gbk;
-    if (big5Common_ >= 2 * gbkCommon_ + 1) return ChineseVerdict::Big5;
+    // The system's code page is the likelier one: GBK needs only to be ahead, Big5 by more
+    // than one common character (one of either reading's is common by chance often enough).
+    constexpr std::int64_t kBig5Lead = kCommonWeight;
+    if (fourByte_ || !doubleByte_) return ChineseVerdict::Gbk;
+    if (gbkWeight_ > big5Weight_) return ChineseVerdict::Gbk;
+    if (big5Weight_ - gbkWeight_ > kBig5Lead) return ChineseVerdict::Big5;
     return ChineseVerdict::GbkOrBig5;
+}
+
+bool ChineseEvidence::Settled() const {
+    constexpr std::int64_t kSettledLead = 20 * kCommonWeight;
+    const std::int64_t lead = big5Weight_ - gbkWeight_;
+    return fourByte_ || lead >= kSettledLead || -lead >= kSettledLead;
 }

@@ -195,19 +195,19 @@ TEST(Cli, ATextModeDryRunCountsAsTheRunWouldAndWritesNothing) {
     const std::string kOld = "\xE6\x97\xA7", kNew = "\xE6\x96\xB0";  // 旧, 新
     TempTree tree;
     tree.File("utf8.txt", kOld + kOld);
-    tree.File("gbk.txt", "\xBE\xC9");
-    tree.File("korean.txt", "\xBE\xC9");
+    tree.File("gbk.txt", "\xBE\xC9\xB9\xAB\xCB\xBE");  // 旧公司, and the same bytes again
+    tree.File("korean.txt", "\xBE\xC9\xB9\xAB\xCB\xBE");
     const std::string folder = FolderArgument(tree);
     const Outcome dry = RunCli(
         "--text -n " + folder + " \"*.txt\" " + Quote(kOld) + " " + Quote(kNew), nullptr, true);
     EXPECT_EQ(tree.Read("utf8.txt"), kOld + kOld);
-    EXPECT_EQ(tree.Read("gbk.txt"), "\xBE\xC9");
+    EXPECT_EQ(tree.Read("gbk.txt"), "\xBE\xC9\xB9\xAB\xCB\xBE");
     const Outcome run =
         RunCli("--text " + folder + " \"*.txt\" " + Quote(kOld) + " " + Quote(kNew), nullptr, true);
     EXPECT_EQ(LastLine(dry.out), LastLine(run.out));
     EXPECT_EQ(LastLine(run.out), Printed(BuildSummaryText(3, 3, 4)));
     EXPECT_EQ(tree.Read("utf8.txt"), kNew + kNew);
-    EXPECT_EQ(tree.Read("gbk.txt"), "\xD0\xC2");
+    EXPECT_EQ(tree.Read("gbk.txt"), "\xD0\xC2\xB9\xAB\xCB\xBE");
 }
 
 // Undo: what a run with --backup rewrote comes back, unless it changed since.

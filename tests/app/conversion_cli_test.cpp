@@ -94,7 +94,8 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
     const std::string big5 =  // 產品中文測試 / 臺灣繁體電腦軟體程式 / 公司
         "\xB2\xA3\xAB\x7E\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5\r\n\xBB\x4F\xC6\x57\xC1\x63\xC5\xE9\xB9"
         "\x71\xB8\xA3\xB3\x6E\xC5\xE9\xB5\x7B\xA6\xA1\r\n\xA4\xBD\xA5\x71\r\n";
-    const std::string unsure = "\xA4\xBD\xA5\x71\xB5\xC4\r\n";  // Big5 公司, or GBK す鴔的
+    // Big5 公司 and three rarer characters, or GBK す, a user-defined code and 的是的.
+    const std::string unsure = "\xA4\xBD\xA5\x71\xB5\xC4\xCA\xC7\xB5\xC4\r\n";
     const std::string gbk = Gbk(u8"这是旧公司的网站\r\n");
     tree.File("big5.txt", big5);
     tree.File("unsure.txt", unsure);
@@ -178,15 +179,15 @@ TEST(ConversionCli, ABig5PageIsToldByItsTextAfterALongAsciiHead) {
 // The user's word: --encoding-of reads a file as the encoding it names, whatever its text
 // suggests, by its name; the last rule that matches holds.
 TEST(ConversionCli, TheUsersWordOnAFileTheTextLeavesInDoubt) {
-    const std::string unsure = "\xAC\x4F\xA4\xA3\xB5\xC4\r\n";  // Big5 是不腔, or GBK 琌ぃ的
+    const std::string unsure = "\xB5\xD8\xB3\xCC\r\n";  // Big5 華最, or GBK 地程
     const struct {
         const char* rules;
         std::string after;
         int status;
     } cases[] = {
         {"", unsure, 3},  // left and named
-        {"--encoding-of unsure.txt=big5", u8"是不腔\r\n", 0},
-        {"--encoding-of \"*=big5\" --encoding-of \"u*.txt=gbk\"", u8"琌ぃ的\r\n", 0},
+        {"--encoding-of unsure.txt=big5", u8"華最\r\n", 0},
+        {"--encoding-of \"*=big5\" --encoding-of \"u*.txt=gbk\"", u8"地程\r\n", 0},
         // It is no UTF-8: converted to GBK it is left, with its line.
         {"--encoding-of=*.txt=utf-8 --to-encoding gbk", unsure, 3},
     };

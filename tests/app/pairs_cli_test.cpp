@@ -139,7 +139,7 @@ TEST(PairsCli, PairsFileInEachEncoding) {
 TEST(PairsCli, AGbkFileTakesWhatGbkLacksInGb18030Spelling) {
     // GBK has no Korean: a GBK file gets GB18030's four bytes for it, never "?".
     TempTree tree;
-    tree.File("only-old.txt", FileBytes(Kind::Gbk, "旧的"));
+    tree.File("only-old.txt", FileBytes(Kind::Gbk, "旧的网站"));
     tree.File("company.txt", FileBytes(Kind::Gbk, "旧公司"));
     tree.File("utf8.txt", "旧公司");
     std::string errors;
@@ -147,7 +147,7 @@ TEST(PairsCli, AGbkFileTakesWhatGbkLacksInGb18030Spelling) {
         "--text " + FolderArgument(tree) + " \"*.txt\"" + Arguments({"旧", "新", "公司", "회사"}),
         &errors, true);
     EXPECT_EQ(o.status, 0) << errors;
-    EXPECT_EQ(tree.Read("only-old.txt"), FileBytes(Kind::Gbk, "新的"));
+    EXPECT_EQ(tree.Read("only-old.txt"), FileBytes(Kind::Gbk, "新的网站"));
     EXPECT_EQ(tree.Read("company.txt"), "\xD0\xC2\x83\x36\xA2\x37\x83\x31\xE8\x37");
     EXPECT_EQ(tree.Read("utf8.txt"), "新회사");
     EXPECT_EQ(tree.EntryCount(""), 3);

@@ -27,7 +27,7 @@ TEST(PatternCli, EachOptionInEveryEncoding) {
         {"-e", "(?s)开始.*?结束", "…", "开始\r\n中间\r\n结束!", "…!"},
         {"-e", "a+b", "X", "a+b aab", "a+b X"},
         {"-i", "HELLO", "hi", "Hello HELLO hello", "hi hi hi"},
-        {"-i", "σ", "s", "σΣ", "ss"},
+        {"-i", "σ", "s", "希腊字母σΣ", "希腊字母ss"},
         {"-i", "a+b", "X", "A+B aab", "X aab"},  // literal without -e
         {"-w", "cat", "dog", "cat concat cat_ (cat)", "dog concat cat_ (dog)"},
         {"-w", "公司", "X", "旧公司 公司", "旧公司 X"},

@@ -12,9 +12,9 @@
 
 namespace {
 
-// GBK: 旧 is BE C9, which no UTF-8 text begins with.
+// GBK: 旧公司, where BE C9 begins no UTF-8 text (and no Big5 text reads as well).
 std::string Gbk(const std::string& ascii) {
-    return "\xBE\xC9 " + ascii;
+    return "\xBE\xC9\xB9\xAB\xCB\xBE " + ascii;
 }
 
 void RunPreservingCase(const TempTree& tree, const std::string& find,

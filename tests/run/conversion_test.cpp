@@ -153,12 +153,12 @@ TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
         const char* declares;
     } cases[] = {
         {"page.htm",
-         u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">\n旧",
+         u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">\n旧公司",
          "gb2312"},
-        {"data.xml", u8"<?xml version=\"1.0\" encoding=\"GBK\"?>\n<a>旧</a>", "gbk"},
-        {"site.css", u8"@charset \"gbk\";\n/* 旧 */", "gbk"},
-        {"ok.htm", u8"<meta charset=\"utf-8\">\n旧", ""},
-        {"none.txt", u8"旧 encoding=\"GBK\" outside a declaration", ""},
+        {"data.xml", u8"<?xml version=\"1.0\" encoding=\"GBK\"?>\n<a>旧公司</a>", "gbk"},
+        {"site.css", u8"@charset \"gbk\";\n/* 旧公司 */", "gbk"},
+        {"ok.htm", u8"<meta charset=\"utf-8\">\n旧公司", ""},
+        {"none.txt", u8"旧公司 encoding=\"GBK\" outside a declaration", ""},
     };
     TempTree tree;
     for (const auto& c : cases) {
@@ -184,7 +184,7 @@ TEST(Conversion, ADeclarationOfTheOldEncodingIsToldUnlessAPairFixesIt) {
     Convert(site, Encoding::Utf8, "charset=GB2312", "charset=utf-8", false, tell);
     EXPECT_EQ(told["page.htm"], "");
     EXPECT_EQ(site.Read("page.htm"),
-              u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n旧");
+              u8"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n旧公司");
 }
 
 TEST(Conversion, AFileAnotherProgramWritesMeanwhileKeepsThatProgramsContent) {

@@ -488,7 +488,8 @@ TEST(Preview, TellsBig5AndAnUncertainFileFromGbk) {
         TextKind kind;
     } files[] = {
         {"big5.txt", big5Company + " needle\r\n", TextKind::Big5},
-        {"unsure.txt", big5Company + "\xB5\xC4 needle\r\n", TextKind::GbkOrBig5},
+        // GBK 地程 or Big5 華最: both common characters.
+        {"unsure.txt", "\xB5\xD8\xB3\xCC needle\r\n", TextKind::GbkOrBig5},
         {"gbk.txt", Spelled(Encoding::Ansi, u8"这是旧公司的网站 needle\r\n"), TextKind::Ansi},
     };
     TempTree tree;

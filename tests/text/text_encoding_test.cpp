@@ -182,8 +182,7 @@ TEST(TextEncoding, AUnicodeTextIsSpelledAsEachKindOfFileWritesIt) {
 
 }  // namespace
 
-// GBK or Big5, told by which reading makes common characters: the system's code page unless
-// Big5 clearly reads better.
+// GBK or Big5, told by which reading makes common characters, only where one is clearly ahead.
 TEST(ChineseEvidence, TellsBig5FromGbkOnlyWhereTheTextSaysSo) {
     const std::string big5Sentence =  // 產品中文測試 / 臺灣繁體電腦軟體程式
         "\xB2\xA3\xAB\x7E\xA4\xA4\xA4\xE5\xB4\xFA\xB8\xD5\x0D\x0A\xBB\x4F\xC6\x57\xC1\x63\xC5"
@@ -202,9 +201,16 @@ TEST(ChineseEvidence, TellsBig5FromGbkOnlyWhereTheTextSaysSo) {
          "\xDF\x40\xCA\xC7\xC5\x66\xB9\xAB\xCB\xBE\xB5\xC4\xBE\x57\xD5\xBE", ChineseVerdict::Gbk},
         {"GBK whose first character reads as a common Big5 one (旧公司)",
          "\xBE\xC9\xB9\xAB\xCB\xBE", ChineseVerdict::Gbk},
-        {"one character tells nothing (Big5 中)", "\xA4\xA4", ChineseVerdict::Gbk},
-        {"Big5 ahead, not by enough (Big5 公司, GBK 的)", big5Company + "\xB5\xC4",
+        {"one character tells nothing (Big5 中)", "\xA4\xA4", ChineseVerdict::GbkOrBig5},
+        {"both read as common characters (GBK 地程, Big5 華最)", "\xB5\xD8\xB3\xCC",
          ChineseVerdict::GbkOrBig5},
+        {"English with GBK quotes (“a” “b”)",
+         "\xA1\xB0"
+         "a\xA1\xB1 \xA1\xB0"
+         "b\xA1\xB1",
+         ChineseVerdict::Gbk},
+        {"a code Big5 has no character for (GBK 丂 and 的)", "\x81\x40\xB5\xC4",
+         ChineseVerdict::Gbk},
         {"a GB18030 four-byte character is no Big5 (😀 公司)", "\x94\x39\xFC\x36" + big5Company,
          ChineseVerdict::Gbk},
         {"ASCII", "plain text, no Chinese", ChineseVerdict::Gbk},
@@ -213,6 +219,6 @@ TEST(ChineseEvidence, TellsBig5FromGbkOnlyWhereTheTextSaysSo) {
         ChineseEvidence evidence(AnsiCodePageTable(), Big5Table());
         evidence.Feed(c.bytes);
         EXPECT_EQ(evidence.Verdict(), c.verdict)
-            << c.what << ": GBK " << evidence.gbkCommon() << ", Big5 " << evidence.big5Common();
+            << c.what << ": GBK " << evidence.gbkWeight() << ", Big5 " << evidence.big5Weight();
     }
 }

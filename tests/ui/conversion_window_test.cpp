@@ -88,7 +88,7 @@ TEST_F(Results, ThePreviewShowsTheConversionAndTheDeclarationLeft) {
 // read as Big5, and 替换选中的文件 converts it so.
 TEST_F(Results, TheUsersWordReadsAnUncertainFileAsBig5) {
     TempTree tree;
-    const std::string unsure = "\xAC\x4F\xA4\xA3\xB5\xC4\r\n";  // Big5 是不腔, or GBK 琌ぃ的
+    const std::string unsure = "\xB5\xD8\xB3\xCC\r\n";  // Big5 華最, or GBK 地程
     tree.File("unsure.txt", unsure);
     WriteControlUtf8(kTbp, tree.Root());
     ChooseEncoding(1);
@@ -112,5 +112,5 @@ TEST_F(Results, TheUsersWordReadsAnUncertainFileAsBig5) {
     ClickWithMouse(ResultsControl(kReplaceChosen));
     EXPECT_EQ(confirm.Texts().size(), 1u);
     EXPECT_EQ(summaries.Texts().size(), 1u);
-    EXPECT_EQ(tree.Read("unsure.txt"), u8"是不腔\r\n");
+    EXPECT_EQ(tree.Read("unsure.txt"), u8"華最\r\n");
 }
