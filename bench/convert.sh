@@ -44,7 +44,7 @@ import statistics, sys
 rows = [list(map(float, line.split())) for line in sys.stdin]
 med = statistics.median
 print('medians (s): brennic-cli %.3f  iconv + rename %.3f  copy floor %.3f' % tuple(med([r[i] for r in rows]) for i in range(3)))
-print('brennic-cli / iconv  %.3fx (goal <= 1.5)' % med([r[0] / r[1] for r in rows]))
+print('brennic-cli / iconv  %.3fx' % med([r[0] / r[1] for r in rows]))
 print('brennic-cli / floor  %.3fx' % med([r[0] / r[2] for r in rows]))
 print('rounds %d; brennic/iconv per round: %s' % (len(rows), ' '.join('%.3f' % (r[0] / r[1]) for r in rows)))
 "
