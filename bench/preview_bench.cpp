@@ -2,8 +2,10 @@
 // and how many files and lines it keeps. bench/preview.sh sets it beside brennic-cli -n.
 //
 //   preview_bench FOLDER PATTERN FIND REPLACE
+//   BRENNIC_BENCH_JOBS=N   the workers (default: one per logical processor)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "preview.h"
 
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     inputs.pattern = argv[2];
     inputs.find = argv[3];
     inputs.replacement = argv[4];
+    if (const char* jobs = std::getenv("BRENNIC_BENCH_JOBS")) {
+        inputs.jobs = static_cast<std::size_t>(std::strtoul(jobs, nullptr, 10));
+    }
     long long files = 0, lines = 0, notKept = 0;
     PreviewSink sink;
     sink.OnFile = [&](PreviewFile&& file) {

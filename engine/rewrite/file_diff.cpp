@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "character_decoding.h"
 #include "platform.h"
 #include "text_encoding.h"
 
@@ -16,20 +17,6 @@ constexpr std::size_t kContext = 3;
 constexpr std::size_t kHunkBytes = 4u << 20;
 // The longest line held to be shown; the diff of a file stops at a longer one.
 constexpr std::size_t kLongestLine = 16u << 20;
-
-void AppendByte(std::string& out, unsigned char byte) {
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    out += escaped;
-}
-
-std::size_t Utf8SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
 
 // "-3,4", "-3" for one line, "-2,0" for none (after line 2), as diff -u writes them.
 std::string Range(std::uint64_t start, std::uint64_t count) {
@@ -168,82 +155,23 @@ bool FileDiff::EndsInNewline(std::string_view line) const {
 std::string FileDiff::Render(std::string_view line) const {
     if (EndsInNewline(line))
         line.remove_suffix(reading_ == TextUnits::Utf8 || reading_ == TextUnits::Ansi ? 1 : 2);
-    std::string shown;
-    shown.reserve(line.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t size = line.size();
+    // The diff reads a Big5 file through its table as ANSI text: the same shapes.
+    Encoding from = Encoding::Utf16Be;
     switch (reading_) {
         case TextUnits::Utf8:
-            for (std::size_t i = 0; i < size;) {
-                // A run of ASCII goes as it is, in one piece.
-                std::size_t ascii = i;
-                while (size - ascii >= 8) {
-                    std::uint64_t word;
-                    std::memcpy(&word, bytes + ascii, 8);
-                    if (word & 0x8080808080808080ull) break;
-                    ascii += 8;
-                }
-                while (ascii < size && bytes[ascii] < 0x80) ++ascii;
-                if (ascii > i) {
-                    shown.append(line.data() + i, ascii - i);
-                    i = ascii;
-                    continue;
-                }
-                const std::size_t length = Utf8SequenceLength(bytes[i]);
-                if (length > 0 && i + length <= size && IsValidUtf8(line.substr(i, length))) {
-                    shown.append(line.data() + i, length);
-                    i += length;
-                } else {
-                    AppendByte(shown, bytes[i++]);
-                }
-            }
+            from = Encoding::Utf8;
             break;
-        case TextUnits::Ansi: {
-            const std::uint16_t* table = ansiTable_;
-            for (std::size_t i = 0; i < size;) {
-                const std::size_t length = AnsiCharacterLength(line, i);
-                char32_t c = bytes[i];
-                if (length == 4) {
-                    c = DecodeGb18030FourByte(bytes + i);
-                } else if (length == 2) {
-                    c = table[bytes[i] << 8 | bytes[i + 1]];
-                } else if (bytes[i] >= 0x80) {
-                    c = table[bytes[i]];
-                }
-                if (c == 0 && bytes[i] != 0) {
-                    for (std::size_t k = 0; k < length; ++k) AppendByte(shown, bytes[i + k]);
-                } else {
-                    AppendUtf8(shown, c);
-                }
-                i += length;
-            }
+        case TextUnits::Ansi:
+            from = Encoding::Ansi;
             break;
-        }
         case TextUnits::Utf16Le:
-        case TextUnits::Utf16Be: {
-            const bool big = reading_ == TextUnits::Utf16Be;
-            const auto unit = [&](std::size_t at) {
-                return static_cast<char32_t>(big ? bytes[at] << 8 | bytes[at + 1]
-                                                 : bytes[at + 1] << 8 | bytes[at]);
-            };
-            std::size_t i = 0;
-            for (; i + 1 < size; i += 2) {
-                const char32_t c = unit(i);
-                if (c >= 0xD800 && c <= 0xDBFF && i + 3 < size && unit(i + 2) >= 0xDC00 &&
-                    unit(i + 2) <= 0xDFFF) {
-                    AppendUtf8(shown, 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
-                    i += 2;
-                } else if (c >= 0xD800 && c <= 0xDFFF) {
-                    AppendByte(shown, bytes[i]);
-                    AppendByte(shown, bytes[i + 1]);
-                } else {
-                    AppendUtf8(shown, c);
-                }
-            }
-            if (i < size) AppendByte(shown, bytes[i]);  // an odd last byte
+            from = Encoding::Utf16Le;
             break;
-        }
+        case TextUnits::Utf16Be:
+            break;
     }
+    std::string shown;
+    AppendShownAsUtf8(from, ansiTable_, line, shown);
     return shown;
 }
 

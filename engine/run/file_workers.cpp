@@ -21,6 +21,10 @@ constexpr std::size_t kLargestGroup = 64;
 // Writing jobs shorter than this are mostly the system's work on the file system (create,
 // rename, close), which two workers only make wait for each other: one worker at a time then.
 constexpr std::chrono::steady_clock::duration kShortJob = std::chrono::microseconds(500);
+// Jobs shorter than this (a dry run of small files) cost little more than passing them to
+// another thread and back: the caller does them itself, as one worker would. So do writing
+// jobs shorter than kShortJob, which one worker at a time would do anyway.
+constexpr std::chrono::steady_clock::duration kCallersJob = std::chrono::microseconds(20);
 
 }  // namespace
 
@@ -39,6 +43,10 @@ bool JobTurn::Wait() {
 
 bool JobTurn::WaitToShow() {
     return Waited([this] { return workers_.Wait(seq_, true); });
+}
+
+bool JobTurn::ShowsNow() {
+    return !gaveWay_ && workers_.TakenInBefore(seq_);
 }
 
 bool JobTurn::BeAlone() {
@@ -173,6 +181,12 @@ bool FileWorkers::Wait(std::uint64_t seq, bool takenIn) {
     return ours();
 }
 
+bool FileWorkers::TakenInBefore(std::uint64_t seq) {
+    if (threads_.empty()) return true;  // one worker: each job is taken in before the next
+    std::lock_guard<std::mutex> guard(lock_);
+    return head_ == seq;
+}
+
 bool FileWorkers::BeAlone(std::uint64_t seq) {
     if (threads_.empty()) return true;
     std::unique_lock<std::mutex> lock(lock_);
@@ -224,6 +238,28 @@ void FileWorkers::Add(Job job) {
         return;
     }
     std::unique_lock<std::mutex> lock(lock_);
+    if (meanJob_.count() > 0 && meanJob_ < (shortJobsAlone_ ? kShortJob : kCallersJob)) {
+        // Once the jobs in hand are taken in, no worker uses the first worker's tools and this
+        // one's turn is now; it counts as busy for a job that asks to be alone.
+        TakeInUntil(lock, 0, true);
+        const std::uint64_t seq = nextSeq_++;
+        ++busy_;
+        lock.unlock();
+        JobTurn turn(*this, seq);
+        const auto start = std::chrono::steady_clock::now();
+        job.work(0, turn);
+        const auto took = std::chrono::steady_clock::now() - start;
+        lock.lock();
+        --busy_;
+        meanJob_ += (took - turn.waited() - meanJob_) / 16;
+        if (aloneAsked_ && alone_ == seq) aloneAsked_ = false;
+        lock.unlock();
+        job.takeIn();
+        lock.lock();
+        head_ = seq + 1;
+        TakeInUntil(lock, 0, true);  // the caller's events, every so often
+        return;
+    }
     entries_.push_back(Entry{nextSeq_++, std::move(job)});
     // Only when a worker may begin it now: a worker woken for nothing costs two switches.
     if (busy_ < count_ && CanBegin()) jobReady_.notify_one();

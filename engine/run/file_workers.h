@@ -32,6 +32,8 @@ class JobTurn {
     // Waits until every job handed over before this one has been taken in, so that what it
     // shows comes after what they showed; false as Wait.
     bool WaitToShow();
+    // Whether every job handed over before this one has been taken in already (no wait).
+    bool ShowsNow();
     // Waits for its turn, then asks every other job in hand to give way, waits until none is
     // left in hand, and from then on lets one job at a time be worked on (a nearly full disk).
     // False when this job is to give way itself, to another that asked first.
@@ -110,6 +112,7 @@ class FileWorkers {
     // meanwhile when asked.
     void TakeInUntil(std::unique_lock<std::mutex>& lock, std::size_t atMost, bool events);
     bool Wait(std::uint64_t seq, bool takenIn);
+    bool TakenInBefore(std::uint64_t seq);
     bool BeAlone(std::uint64_t seq);
     // Every job before seq is done (DoneBefore) or taken in (head_). Holds lock_.
     bool DoneBefore(std::uint64_t seq) const;

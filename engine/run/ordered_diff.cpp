@@ -37,6 +37,13 @@ void OrderedDiff::Keep(Kept kept) {
             Send(kept);
             return;
         case State::Keeping:
+            // The file's turn already (one worker, or the jobs before it taken in): nothing
+            // to keep it for.
+            if (kept_.empty() && turn_.ShowsNow()) {
+                state_ = leftOut_() ? State::Dropped : State::Straight;
+                if (state_ == State::Straight) Send(kept);
+                return;
+            }
             keptBytes_ += kept.text.size() + 16;
             kept_.push_back(std::move(kept));
             if (keptBytes_ <= kKept) return;

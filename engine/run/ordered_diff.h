@@ -1,5 +1,6 @@
-// A file's diff in the walk's order, while files are treated side by side: kept while it is
-// small and shown when the file is taken in; one that grows past kKept bytes waits for its
+// A file's diff in the walk's order, while files are treated side by side: straight to the
+// output where the file's turn has come already, else kept while it is small and shown when
+// the file is taken in; one that grows past kKept bytes waits for its
 // file's turn, shows what it kept and goes on straight to the output, so that no diff is ever
 // held whole. A diff of a file the walk leaves (reached again, or given way) is never shown.
 #pragma once

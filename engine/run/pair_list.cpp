@@ -1,6 +1,7 @@
 // Pairs files and the window's pairs, line by line.
 #include "pair_list.h"
 
+#include "character_decoding.h"
 #include "platform.h"
 #include "text_encoding.h"
 
@@ -8,48 +9,6 @@ namespace {
 
 // A pairs file is a short list typed by hand; a larger file is not one.
 constexpr std::uint64_t kLargestPairsFile = 64u << 20;
-
-bool Utf8FromUtf16(std::string_view bytes, bool bigEndian, std::string& out) {
-    if (bytes.size() % 2 != 0) return false;
-    const auto unit = [&](std::size_t i) {
-        const auto a = static_cast<unsigned char>(bytes[2 * i]);
-        const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
-        return static_cast<char32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    };
-    const std::size_t units = bytes.size() / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-            unit(i + 1) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            return false;  // half a pair: no text
-        }
-        AppendUtf8(out, c);
-    }
-    return true;
-}
-
-bool Utf8FromAnsi(std::string_view bytes, std::string& out) {
-    const std::uint16_t* table = AnsiCodePageTable();
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = AnsiCharacterLength(bytes, i);
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        // ASCII stands for itself; the table holds the bytes above it.
-        char32_t c = lead;
-        if (length == 4) {
-            c = DecodeGb18030FourByte(reinterpret_cast<const unsigned char*>(bytes.data()) + i);
-        } else if (length == 2) {
-            c = table[lead << 8 | static_cast<unsigned char>(bytes[i + 1])];
-        } else if (lead >= 0x80) {
-            c = table[lead];
-        }
-        if (c == 0 && lead != 0) return false;
-        AppendUtf8(out, c);
-        i += length;
-    }
-    return true;
-}
 
 // Splits at LF, dropping a CR before it; calls line(text, number) for each line.
 template <typename Line>
@@ -135,7 +94,8 @@ bool ReadPairsFile(const Text& path, std::vector<TextPair>& pairs, PairListProbl
         case FileMark::Utf16Le:
         case FileMark::Utf16Be:
             decoded =
-                Utf8FromUtf16(std::string_view(bytes).substr(2), mark == FileMark::Utf16Be, text);
+                Utf8FromEncoded(mark == FileMark::Utf16Be ? Encoding::Utf16Be : Encoding::Utf16Le,
+                                nullptr, std::string_view(bytes).substr(2), text);
             break;
         case FileMark::Binary:
             decoded = false;
@@ -144,7 +104,7 @@ bool ReadPairsFile(const Text& path, std::vector<TextPair>& pairs, PairListProbl
             if (IsValidUtf8(bytes)) {
                 text = std::move(bytes);
             } else {
-                decoded = Utf8FromAnsi(bytes, text);
+                decoded = Utf8FromEncoded(Encoding::Ansi, AnsiCodePageTable(), bytes, text);
             }
             break;
     }

@@ -227,10 +227,12 @@ void ChangedLines::Keep(PreviewLine line) {
     // Both are cut alike: around where they begin to differ, after the text they share. The
     // marks are found when a line is shown (MarkDifferences): a preview keeps many lines and
     // shows a few.
-    std::size_t anchor = 0;
     const std::string& a = line.before;
     const std::string& b = line.after;
-    while (anchor < a.size() && anchor < b.size() && a[anchor] == b[anchor]) ++anchor;
+    const std::size_t shared = std::min(a.size(), b.size());
+    std::size_t anchor = static_cast<std::size_t>(
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin()).first -
+        a.begin());
     while (anchor > 0 && ((anchor < a.size() && IsContinuation(a[anchor])) ||
                           (anchor < b.size() && IsContinuation(b[anchor])))) {
         --anchor;

@@ -5,11 +5,10 @@
 #include <memory>
 #include <mutex>
 
+#include "character_decoding.h"
 #include "text_encoding.h"
 
 namespace {
-
-constexpr char32_t kNone = 0xFFFFFFFF;
 
 // A code page's table the other way round, made once per table and kept: transcoders of
 // several workers, of GBK and of Big5, use theirs at once.
@@ -30,10 +29,6 @@ const std::uint16_t* ReverseOf(const std::uint16_t* table) {
         }
     }
     return reverse.get();
-}
-
-bool IsUtf16(Encoding e) {
-    return e == Encoding::Utf16Le || e == Encoding::Utf16Be;
 }
 
 }  // namespace
@@ -82,110 +77,6 @@ bool Transcoder::Fail(Problem problem, char32_t c) {
     if (problem == Problem::Unwritable) AppendUtf8(character_, c);
     return false;
 }
-
-namespace {
-
-bool IsAnsi(Encoding e) {
-    return e == Encoding::Ansi || e == Encoding::Gb18030;
-}
-
-// A lead byte and one more for each character past ASCII: GBK's shape, without GB18030's
-// four bytes.
-bool IsDoubleByteOnly(Encoding e) {
-    return e == Encoding::Big5;
-}
-
-// One character at bytes[at], moving at past it; kNone when the bytes end inside it (the
-// caller carries them to the next chunk). False: no character begins there.
-inline bool DecodeCharacter(Encoding from, const std::uint16_t* ansiTable, std::string_view bytes,
-                            std::size_t& at, bool last, char32_t& c) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const std::size_t left = bytes.size() - at;
-    if (IsUtf16(from)) {
-        const bool big = from == Encoding::Utf16Be;
-        const auto unitAt = [&](std::size_t i) {
-            return static_cast<char32_t>(big ? byte(i) << 8 | byte(i + 1)
-                                             : byte(i + 1) << 8 | byte(i));
-        };
-        if (left < 2) {
-            c = kNone;
-            return !last;
-        }
-        const char32_t unit = unitAt(at);
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (left < 4) {
-                c = kNone;
-                return !last;
-            }
-            const char32_t low = unitAt(at + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            c = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-            at += 4;
-            return true;
-        }
-        c = unit;
-        at += 2;
-        return true;
-    }
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        c = lead;
-        ++at;
-        return true;
-    }
-    if (IsDoubleByteOnly(from)) {
-        if (!IsAnsiLeadByte(lead)) return false;  // 0x80 and 0xFF begin no Big5 character
-        if (left < 2) {
-            c = kNone;
-            return !last;
-        }
-        c = ansiTable[lead << 8 | byte(at + 1)];
-        at += 2;
-        return c != 0;
-    }
-    if (IsAnsi(from)) {
-        if (!IsAnsiLeadByte(lead)) {  // 0x80 (the euro sign in code page 936) and 0xFF
-            c = ansiTable[lead];
-            ++at;
-            return c != 0;
-        }
-        if (left < 2 || (IsAnsiDigit(byte(at + 1)) && left < 4)) {
-            c = kNone;
-            return !last;
-        }
-        if (IsAnsiDigit(byte(at + 1))) {  // GB18030's four bytes
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-            if (!IsGb18030FourByte(p)) return false;
-            c = DecodeGb18030FourByte(p);
-            at += 4;
-            return c != 0;
-        }
-        c = ansiTable[lead << 8 | byte(at + 1)];
-        at += 2;
-        return c != 0;
-    }
-    // UTF-8: the shortest form only, no surrogates, nothing past U+10FFFF.
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4) return false;
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if (k >= left) {
-            c = kNone;
-            return !last;
-        }
-        const unsigned char next = byte(at + k);
-        if ((next & 0xC0) != 0x80) return false;
-        value = value << 6 | (next & 0x3F);
-    }
-    const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    c = value;
-    at += length;
-    return true;
-}
-
-}  // namespace
 
 std::size_t Transcoder::Encode(char32_t c, char* w) {
     std::size_t length = 0;
@@ -252,7 +143,7 @@ std::size_t Transcoder::Encode(char32_t c, char* w) {
     }
     // The new spelling, read back as the target reads it, must be the same character.
     std::size_t at = 0;
-    char32_t back = kNone;
+    char32_t back = kCharacterGoesOn;
     const std::string_view written(w, length);
     const bool read = DecodeCharacter(to_ == Encoding::Utf8Bom ? Encoding::Utf8 : to_, TableOf(to_),
                                       written, at, true, back);
@@ -308,7 +199,7 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
                              c)) {
             return done(Fail(Problem::NotText));
         }
-        if (c == kNone) {  // still cut: this chunk was shorter than the rest of it
+        if (c == kCharacterGoesOn) {  // still cut: this chunk was shorter than the rest of it
             carry_ = joined;
             return done(true);
         }
@@ -333,7 +224,7 @@ bool Transcoder::Feed(std::string_view bytes, bool last, std::string& out) {
         if (!DecodeCharacter(from, TableOf(from), bytes, at, last, c)) {
             return done(Fail(Problem::NotText));
         }
-        if (c == kNone) {
+        if (c == kCharacterGoesOn) {
             carry_.assign(bytes.substr(at));
             break;
         }

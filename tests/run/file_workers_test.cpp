@@ -126,3 +126,46 @@ TEST(FileWorkers, AJobAloneHasTheOthersGiveWayAndRedoneOneAtATime) {
     for (int job = kAlone + 1; job < kJobs; ++job) redone += attempts[job] > 1 ? 1 : 0;
     EXPECT_GE(redone, 1) << "the jobs in hand beside it gave way and were worked on again";
 }
+
+// Jobs of a few microseconds cost less than a hand-over to another thread: the caller does
+// them itself, in order, and the jobs after them that take long go to the workers again.
+TEST(FileWorkers, TinyJobsAreDoneByTheCallerAndLongOnesHandedOverAgain) {
+    const std::thread::id caller = std::this_thread::get_id();
+    constexpr int kTiny = 300, kLong = 6;
+    std::vector<std::thread::id> ranOn(kTiny + kLong);
+    std::vector<int> worked(kTiny + kLong, 0);
+    std::vector<int> takenIn;
+    bool aloneGranted = false;
+    {
+        FileWorkers workers(2, nullptr);
+        for (int job = 0; job < kTiny + kLong; ++job) {
+            workers.Add({[&, job](std::size_t, JobTurn& turn) {
+                             ranOn[job] = std::this_thread::get_id();
+                             ++worked[job];
+                             // On the caller's thread it counts as busy: no wait for itself.
+                             if (job == kTiny - 1) {
+                                 aloneGranted = turn.BeAlone();
+                             } else {
+                                 turn.Wait();
+                             }
+                             if (job >= kTiny)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         },
+                         [&, job] { takenIn.push_back(job); }});
+        }
+        workers.Finish();
+    }
+    ASSERT_EQ(takenIn.size(), std::size_t{kTiny + kLong});
+    for (int job = 0; job < kTiny + kLong; ++job) {
+        EXPECT_EQ(takenIn[job], job);
+        EXPECT_EQ(worked[job], 1) << "job " << job;
+    }
+    EXPECT_TRUE(aloneGranted);
+    int byCaller = 0;
+    for (int job = 0; job < kTiny; ++job) byCaller += ranOn[job] == caller ? 1 : 0;
+    EXPECT_GT(byCaller, 0) << "tiny jobs done where they were handed over";
+    // The first long job may still be the caller's; its 5 ms raise the mean past the bound.
+    for (int job = kTiny + 1; job < kTiny + kLong; ++job) {
+        EXPECT_NE(ranOn[job], caller) << "job " << job << " handed to a worker";
+    }
+}
