@@ -128,8 +128,8 @@ std::size_t FileDiff::LineEndIn(std::string_view bytes, std::size_t from) const 
     return std::string::npos;
 }
 
-std::vector<std::string> FileDiff::SplitLines(const std::string& bytes) const {
-    std::vector<std::string> lines;
+std::vector<std::string_view> FileDiff::SplitLines(std::string_view bytes) const {
+    std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = LineEndIn(bytes, at);
         const std::size_t stop = end == std::string::npos ? bytes.size() : end;
@@ -180,12 +180,12 @@ void FileDiff::EndLine() {
         UnchangedLine({DiffLine::Context, Render(lineOld_), !EndsInNewline(lineOld_)});
     } else {
         bool first = true;
-        for (const std::string& line : SplitLines(lineOld_)) {
+        for (const std::string_view line : SplitLines(lineOld_)) {
             blockOld_.push_back({DiffLine::Removed, Render(line), !EndsInNewline(line),
                                  first ? lineFirstPlace_ : 0, first ? linePlaces_ : 0});
             first = false;
         }
-        for (const std::string& line : SplitLines(lineNew_)) {
+        for (const std::string_view line : SplitLines(lineNew_)) {
             blockNew_.push_back({DiffLine::Added, Render(line), !EndsInNewline(line)});
         }
     }
@@ -257,7 +257,9 @@ void FileDiff::CloseHunk(std::size_t trailing) {
                                  : line.kind == DiffLine::Added ? 2
                                                                 : 0];
         if (line.places > 0 && placesOutput_) (*placesOutput_)(line.firstPlace, line.places);
-        output_(line.kind, std::string(1, mark) + line.text);
+        marked_.assign(1, mark);
+        marked_ += line.text;
+        output_(line.kind, marked_);
         if (line.noNewline) output_(DiffLine::NoNewline, "\\ No newline at end of file");
     }
     hunk_.clear();

@@ -66,10 +66,12 @@ class FileDiff : public MatchObserver {
     // character (an even offset of the stream for UTF-16).
     std::size_t LineEndIn(std::string_view bytes, std::size_t from) const;
     // Bytes that begin at a line start, split after each line end.
-    std::vector<std::string> SplitLines(const std::string& bytes) const;
+    // The lines of bytes, as views into it.
+    std::vector<std::string_view> SplitLines(std::string_view bytes) const;
     bool EndsInNewline(std::string_view line) const;
     // A line without its line end, as UTF-8 with \xHH for each byte that is no character.
     std::string Render(std::string_view line) const;
+    std::string marked_;  // a line with its mark, as it is sent: one buffer for all of them
     void UnchangedLine(Shown line);
     void FlushBlock();
     void CloseHunk(std::size_t trailing);

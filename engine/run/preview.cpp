@@ -3,11 +3,39 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Whether text[from, to) is all ASCII, eight bytes at a time.
+bool AllAscii(const std::string& text, std::size_t from, std::size_t to) {
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + from, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; from < to; ++from) {
+        if (static_cast<unsigned char>(text[from]) >= 0x80) return false;
+    }
+    return true;
+}
+
+// How many bytes a and b share at their start, eight at a time.
+std::size_t SharedStart(const std::string& a, const std::string& b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    for (; most - at >= 8; at += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y) break;
+    }
+    while (at < most && a[at] == b[at]) ++at;
+    return at;
 }
 
 // "@@ -12,3 +12,4 @@": the first old line of the hunk.
@@ -143,7 +171,11 @@ void MarkDifferences(PreviewLine& line) {
 }
 
 std::string AroundChange(const std::string& text, std::size_t anchor, std::size_t around) {
+    // ASCII bytes are a character each (the common case): counted at once.
+    const auto whole = [&](std::size_t from, std::size_t to) { return AllAscii(text, from, to); };
     const auto back = [&](std::size_t from, std::size_t characters) {
+        const std::size_t start = from - std::min(from, characters);
+        if (whole(start, from)) return start;
         while (from > 0 && characters > 0) {
             --from;
             if (!IsContinuation(text[from])) --characters;
@@ -151,6 +183,8 @@ std::string AroundChange(const std::string& text, std::size_t anchor, std::size_
         return from;
     };
     const auto forward = [&](std::size_t from, std::size_t characters) {
+        const std::size_t end = std::min(text.size(), from + characters);
+        if (whole(from, std::min(text.size(), end + 1))) return end;
         while (from < text.size() && characters > 0) {
             ++from;
             while (from < text.size() && IsContinuation(text[from])) ++from;
@@ -229,10 +263,7 @@ void ChangedLines::Keep(PreviewLine line) {
     // shows a few.
     const std::string& a = line.before;
     const std::string& b = line.after;
-    const std::size_t shared = std::min(a.size(), b.size());
-    std::size_t anchor = static_cast<std::size_t>(
-        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shared), b.begin()).first -
-        a.begin());
+    std::size_t anchor = SharedStart(a, b);
     while (anchor > 0 && ((anchor < a.size() && IsContinuation(a[anchor])) ||
                           (anchor < b.size() && IsContinuation(b[anchor])))) {
         --anchor;

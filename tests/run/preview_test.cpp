@@ -407,22 +407,41 @@ TEST(Preview, TheMarksAreWhatWasReplacedAndWhatTookItsPlace) {
     }
 }
 
+// 150 characters kept before the change and 450 from it on, counted in characters whether
+// the text around is ASCII or Chinese.
 TEST(Preview, ALongLineIsCutAroundItsChangeWithItsMarks) {
-    ChangedLines changed(PreviewLimits{});
-    const std::string head(400, 'a'), tail(600, 'b');
-    changed.Take(DiffLine::HunkHeader, "@@ -7,1 +7,1 @@");
-    changed.Take(DiffLine::Removed, "-" + head + u8"旧公司" + tail);
-    changed.Take(DiffLine::Added, "+" + head + u8"新公司" + tail);
-    std::vector<PreviewLine> lines;
-    std::int64_t notKept = 0;
-    changed.FinishFile(lines, notKept);
-    ASSERT_EQ(lines.size(), 1u);
-    PreviewLine& line = lines[0];
-    EXPECT_EQ(line.number, 7u);
-    MarkDifferences(line);
-    const std::string a150(150, 'a'), b447(447, 'b');
-    EXPECT_EQ(Marked(line.before, line.beforeMarks), u8"…" + a150 + u8"[旧]公司" + b447 + u8"…");
-    EXPECT_EQ(Marked(line.after, line.afterMarks), u8"…" + a150 + u8"[新]公司" + b447 + u8"…");
+    const auto repeated = [](const std::string& character, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) text += character;
+        return text;
+    };
+    const struct {
+        std::string head, tail, keptHead, keptTail;
+    } cases[] = {
+        {std::string(400, 'a'), std::string(600, 'b'), std::string(150, 'a'),
+         std::string(447, 'b')},
+        {repeated(u8"中", 400), std::string(600, 'b'), repeated(u8"中", 150),
+         std::string(447, 'b')},
+        {std::string(400, 'a'), repeated(u8"文", 600), std::string(150, 'a'),
+         repeated(u8"文", 447)},
+    };
+    for (const auto& c : cases) {
+        ChangedLines changed(PreviewLimits{});
+        changed.Take(DiffLine::HunkHeader, "@@ -7,1 +7,1 @@");
+        changed.Take(DiffLine::Removed, "-" + c.head + u8"旧公司" + c.tail);
+        changed.Take(DiffLine::Added, "+" + c.head + u8"新公司" + c.tail);
+        std::vector<PreviewLine> lines;
+        std::int64_t notKept = 0;
+        changed.FinishFile(lines, notKept);
+        ASSERT_EQ(lines.size(), 1u);
+        PreviewLine& line = lines[0];
+        EXPECT_EQ(line.number, 7u);
+        MarkDifferences(line);
+        EXPECT_EQ(Marked(line.before, line.beforeMarks),
+                  u8"…" + c.keptHead + u8"[旧]公司" + c.keptTail + u8"…");
+        EXPECT_EQ(Marked(line.after, line.afterMarks),
+                  u8"…" + c.keptHead + u8"[新]公司" + c.keptTail + u8"…");
+    }
 }
 
 TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {
