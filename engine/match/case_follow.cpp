@@ -3,6 +3,11 @@
 // whose small letters lie a fixed distance from the capitals.
 #include "case_follow.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "case_forms.h"
 #include "text_encoding.h"
 
@@ -24,6 +29,38 @@ char32_t AnsiUpper(char32_t c) {
     if ((code >= 0xA3E1 && code <= 0xA3FA) || (code >= 0xA6C1 && code <= 0xA6D8)) return c - 0x20;
     if (code >= 0xA7D1 && code <= 0xA7F1) return c - 0x30;
     return c;
+}
+
+// A double-byte code page's letters with case, by code: the code of the other case of each
+// (0 for none), found through the table once per table and kept.
+struct CodeCases {
+    std::vector<std::uint16_t> lower, upper;
+};
+
+const CodeCases& CasesOfCodes(const std::uint16_t* table) {
+    static std::mutex lock;
+    static std::map<const std::uint16_t*, std::unique_ptr<CodeCases>> made;
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<CodeCases>& cases = made[table];
+    if (!cases) {
+        cases = std::make_unique<CodeCases>();
+        cases->lower.assign(65536, 0);
+        cases->upper.assign(65536, 0);
+        std::map<char32_t, std::uint16_t> codeOf;  // a letter with case: its first code
+        for (std::uint32_t code = 0x8140; code < 65536; ++code) {
+            const char32_t c = table[code];
+            if (c != 0 && (LowerOf(c) != c || UpperOf(c) != c)) {
+                codeOf.emplace(c, static_cast<std::uint16_t>(code));
+            }
+        }
+        for (const auto& [c, code] : codeOf) {
+            const auto lower = codeOf.find(LowerOf(c));
+            if (LowerOf(c) != c && lower != codeOf.end()) cases->lower[code] = lower->second;
+            const auto upper = codeOf.find(UpperOf(c));
+            if (UpperOf(c) != c && upper != codeOf.end()) cases->upper[code] = upper->second;
+        }
+    }
+    return *cases;
 }
 
 // Calls map on each character of bytes and spells what it answers in their place.
@@ -82,10 +119,22 @@ std::string MapCharacters(TextUnits units, std::string_view bytes, Map map) {
 
 }  // namespace
 
-std::string FollowCase(TextUnits units, std::string_view matched, std::string_view replacement) {
+std::string FollowCase(TextUnits units, std::string_view matched, std::string_view replacement,
+                       const std::uint16_t* big5Table) {
     const bool ansi = units == TextUnits::Ansi;
-    const auto lower = [ansi](char32_t c) { return ansi ? AnsiLower(c) : LowerOf(c); };
-    const auto upper = [ansi](char32_t c) { return ansi ? AnsiUpper(c) : UpperOf(c); };
+    const CodeCases* big5 = ansi && big5Table ? &CasesOfCodes(big5Table) : nullptr;
+    const auto other = [](const std::vector<std::uint16_t>& codes, char32_t c) -> char32_t {
+        const std::uint16_t code = codes[c - kAnsiPair];
+        return code != 0 ? kAnsiPair + code : c;
+    };
+    const auto lower = [&](char32_t c) -> char32_t {
+        if (big5 && c >= kAnsiPair) return other(big5->lower, c);
+        return ansi ? AnsiLower(c) : LowerOf(c);
+    };
+    const auto upper = [&](char32_t c) -> char32_t {
+        if (big5 && c >= kAnsiPair) return other(big5->upper, c);
+        return ansi ? AnsiUpper(c) : UpperOf(c);
+    };
     bool seen = false, anyLower = false, anyUpper = false, firstUpper = false, laterUpper = false;
     MapCharacters(units, matched, [&](char32_t c) {
         const bool isUpper = lower(c) != c, isLower = upper(c) != c;

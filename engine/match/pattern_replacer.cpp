@@ -307,8 +307,8 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
         ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
             observed_.append(bytes, length);
         });
-        observed_ =
-            FollowCase(units_, std::string_view(raw_).substr(start, stop - start), observed_);
+        observed_ = FollowCase(units_, std::string_view(raw_).substr(start, stop - start),
+                               observed_, caseBig5Table_);
         if (out_.writing()) out_.Emit(*output_, observed_.data(), observed_.size());
         if (observer_) observer_->OnMatch(windowOffset_ + start, stop - start, observed_);
         emitted_ = std::max(emitted_, stop);

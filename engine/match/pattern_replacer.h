@@ -56,7 +56,11 @@ class PatternReplacer : public ChunkReplacer {
     // results are the same either way, only the time differs.
     void UseRequiredLiteral(bool use);
     // Each replacement takes the case form of the text it replaces (case_follow.h).
-    void SetCaseFollowsMatch(bool follows) { caseFollowsMatch_ = follows; }
+    // big5Table: the table of a Big5 file, whose letters with case lie at other codes.
+    void SetCaseFollowsMatch(bool follows, const std::uint16_t* big5Table = nullptr) {
+        caseFollowsMatch_ = follows;
+        caseBig5Table_ = big5Table;
+    }
 
     // How long a file may take: this much, and one second more per kBytesPerSecond read.
     static constexpr std::chrono::seconds kTimeBase{3};
@@ -139,4 +143,5 @@ class PatternReplacer : public ChunkReplacer {
     std::uint64_t consumed_ = 0;
     unsigned searches_ = 0;
     bool caseFollowsMatch_ = false;
+    const std::uint16_t* caseBig5Table_ = nullptr;
 };

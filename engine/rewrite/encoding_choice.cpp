@@ -293,11 +293,10 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
 RewriteResult FileRewriter::ReplaceAnsiByPattern(SourceFile& source) {
     // The pattern reads the file's characters through the table of what it reads as: a Big5
     // file through Big5's (through GBK's it would be read, and written, as other characters).
-    // One that may be either is left; so is a Big5 file where a replacement takes the case of
-    // its match, which knows the case of GBK's full-width letters only.
+    // One that may be either is left.
     const FileProblem other = ChineseReadingProblem(source);
     if (other == FileProblem::None) return ReplaceByPattern(source, TextUnits::Ansi, 0);
-    if (other == FileProblem::ReadsAsBig5 && !rule_->caseFollowsMatch) {
+    if (other == FileProblem::ReadsAsBig5) {
         big5File_ = true;
         return ReplaceByPattern(source, TextUnits::Ansi, 0, true);
     }
@@ -350,7 +349,7 @@ PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t s
                                                            units != TextUnits::Ansi ? nullptr
                                                            : big5                   ? Big5Table()
                                                                   : AnsiCodePageTable());
-        entry.replacer->SetCaseFollowsMatch(rule_->caseFollowsMatch);
+        entry.replacer->SetCaseFollowsMatch(rule_->caseFollowsMatch, big5 ? Big5Table() : nullptr);
     }
     unspellable = &entry.unspellable;
     return *entry.replacer;

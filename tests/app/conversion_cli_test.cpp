@@ -130,16 +130,21 @@ TEST(ConversionCli, ABig5FileIsConvertedAsBig5AndNeverAsGbk) {
     EXPECT_EQ(tree.Read("big5.txt"), big5.substr(0, big5.size() - 6) + "\xB7\x73\xA5\x71\r\n");
     EXPECT_EQ(tree.Read("gbk.txt"), Gbk(u8"这是旧新司的网站\r\n"));
     EXPECT_EQ(tree.Read("unsure.txt"), unsure);
-    // A pattern's replacement in the case of its match knows GBK's full-width letters only: a
-    // Big5 file is left.
+    // A pattern's replacement takes the case of its match with Big5's own full-width letters
+    // (ｘ is A3 41: its second byte, an ASCII A, is no letter of its own).
+    TempTree letters;
+    letters.File("letters.txt",
+                 "\xA2\xCF\xA2\xD0\xA2\xD1\xA4\xBD\xA5q \xA2\xE9\xA2\xEA\xA2\xEB"
+                 "\xA4\xBD\xA5q \xA2\xCF\xA2\xEA\xA2\xEB\xA4\xBD\xA5q\r\n");
+    const Outcome cased =
+        RunCli("--utf8 -e --preserve-case " + FolderArgument(letters) + " letters.txt " +
+                   Argument(u8"ａｂｃ(公司)") + " " + Argument(u8"ｘｙ$1"),
+               &errors, true);
+    EXPECT_EQ(cased.status, 0) << errors;
+    EXPECT_EQ(letters.Read("letters.txt"),  // ＸＹ公司 ｘｙ公司 Ｘｙ公司
+              "\xA2\xE6\xA2\xE7\xA4\xBD\xA5q \xA3\x41\xA3\x42\xA4\xBD\xA5q \xA2\xE6\xA3\x42"
+              "\xA4\xBD\xA5q\r\n");
     tree.File("big5.txt", big5);
-    const Outcome cased = RunCli("--utf8 -e --preserve-case " + FolderArgument(tree) +
-                                     " big5.txt " + Argument(u8"公(司)") + " " + Argument("X$1"),
-                                 &errors, true);
-    EXPECT_EQ(cased.status, 3) << errors;
-    EXPECT_EQ(tree.Read("big5.txt"), big5);
-    EXPECT_TRUE(Holds(errors, "brennic-cli: " + tree.Path("big5.txt") + ": reads as Big5"))
-        << errors;
     tree.File("gbk.txt", gbk);
     const Outcome converted =
         RunCli("--utf8 --to-encoding utf-8 " + FolderArgument(tree) + " \"*.txt\"", &errors, true);
