@@ -61,7 +61,8 @@ void AppendShownAsUtf8(Encoding from, const std::uint16_t* ansiTable, std::strin
         // unit.
         std::size_t length = IsUtf16(from) ? 2 : 1;
         if (IsAnsi(from) || IsDoubleByteOnly(from)) length = AnsiCharacterLength(bytes, start);
-        const std::size_t end = std::min(bytes.size(), std::max(at, start + length));
+        // Not as far as the decoder went: a lead byte before an ASCII byte is escaped alone.
+        const std::size_t end = std::min(bytes.size(), start + length);
         for (std::size_t k = start; k < end; ++k) {
             AppendEscaped(shown, static_cast<unsigned char>(bytes[k]));
         }

@@ -2,6 +2,8 @@
 // every possible chunk edge), and the two refusals with their line.
 #include "transcoder.h"
 
+#include "character_decoding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,5 +76,34 @@ TEST(Transcoder, ABadByteOrAnUnwritableCharacterStopsItAtItsLine) {
             EXPECT_EQ(problem, c.problem) << c.bytes << " by " << piece;
             EXPECT_EQ(line, c.line) << c.bytes << " by " << piece;
         }
+    }
+}
+
+// A line of a diff as it is shown: what is no text becomes \xNN, byte by byte, and never takes
+// the text after it along (a GBK lead byte before a space escapes alone).
+TEST(ShownAsUtf8, WhatIsNoTextIsEscapedAndTheTextAroundItKept) {
+    const struct {
+        const char* what;
+        Encoding from;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"a GBK lead byte before a space", Encoding::Ansi, "bad \x81 x \xB5\xC4",
+         u8"bad \\x81 x 的"},
+        {"a GBK lead byte at the end", Encoding::Ansi, "\xB5\xC4\xB5", u8"的\\xB5"},
+        {"half a UTF-8 character before a space", Encoding::Utf8, "a \xE6\x97 \xE6\x97\xA7",
+         u8"a \\xE6\\x97 旧"},
+        {"a stray UTF-8 continuation byte", Encoding::Utf8,
+         "\x80"
+         "abc",
+         "\\x80abc"},
+        {"half a UTF-16 surrogate pair", Encoding::Utf16Le, std::string("\x00\xD8\xE7\x65", 4),
+         u8"\\x00\\xD8旧"},
+        {"an odd last UTF-16 byte", Encoding::Utf16Le, std::string("\xE7\x65\x41", 3), u8"旧\\x41"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        AppendShownAsUtf8(c.from, AnsiCodePageTable(), c.bytes, shown);
+        EXPECT_EQ(shown, c.shown) << c.what;
     }
 }
