@@ -1,7 +1,7 @@
 // The pattern replacer's way past text where no match can begin: the required literal is
 // found with the byte finder in the window as PCRE2 reads it (UTF-8 bytes, or UTF-16 units for
 // UTF-16 files, and for GBK files whose literal has no single spelling in the code page; the
-// others are searched in their own bytes, ansi_sparse.cpp), and what may stand before it in a
+// others are searched in their own bytes, ansi_skip.h), and what may stand before it in a
 // match tells where a match around it can begin at the earliest. PCRE2 then runs from there
 // to a little past the literal.
 #pragma once

@@ -78,6 +78,7 @@ PatternReplacer::PatternReplacer(const Pattern& pattern,
       chunk_(chunk > 0 ? chunk : 1),
       ansiTable_(ansiTable),
       context_(ContextUnits(pattern, units)),
+      window_(units, ansiTable),
       pairPlaces_(replacements_.size(), 0),
       out_(chunk_) {
     if (units_ == TextUnits::Utf8) {
@@ -91,7 +92,7 @@ PatternReplacer::PatternReplacer(const Pattern& pattern,
 void PatternReplacer::UseRequiredLiteral(bool use) {
     prefilter8_.reset();
     prefilter16_.reset();
-    ansiLiteral_.reset();
+    ansiSkip_.reset();
     const std::optional<RequiredLiteral>& literal = pattern_.requiredLiteral();
     if (!use || !literal) return;
     if (units_ == TextUnits::Utf8) {
@@ -100,27 +101,19 @@ void PatternReplacer::UseRequiredLiteral(bool use) {
     }
     // GBK is searched in its own bytes when the literal has one spelling there; otherwise, as
     // UTF-16, in the units it is decoded to.
-    if (units_ == TextUnits::Ansi) PrepareAnsiLiteral(*literal);
-    if (!ansiLiteral_) prefilter16_ = std::make_unique<LiteralPrefilter<std::uint16_t>>(*literal);
+    if (units_ == TextUnits::Ansi) ansiSkip_ = AnsiSkip::For(*literal, ansiTable_, context_);
+    if (!ansiSkip_) prefilter16_ = std::make_unique<LiteralPrefilter<std::uint16_t>>(*literal);
 }
 
 PatternReplacer::~PatternReplacer() = default;
 
 void PatternReplacer::Start() {
     RestartMatchCount();
-    rawUsed_ = 0;
-    textStart_ = skip_;
-    windowOffset_ = 0;
+    window_.Start(skip_);
     emitted_ = 0;
-    wideUnits_ = 0;
-    blockAt_.clear();
-    twoBytes_.clear();
-    fourBytes_.clear();
-    decoded_ = skip_;
     searchFrom_ = 0;
     retryNonEmpty_ = false;
-    pendingStep_ = kFirstPendingStep;
-    previousUnit_ = 0;
+    if (ansiSkip_) ansiSkip_->Restart();
     places_ = 0;
     std::fill(pairPlaces_.begin(), pairPlaces_.end(), 0);
     out_.Reset();
@@ -133,34 +126,32 @@ void PatternReplacer::Start() {
 }
 
 char* PatternReplacer::ReadSpace() {
-    if (raw_.size() < rawUsed_ + chunk_) raw_.resize(rawUsed_ + chunk_);
-    return &raw_[rawUsed_];
+    return window_.ReadSpace(chunk_);
 }
 
 void PatternReplacer::Consume(std::size_t got, bool last, ReplaceOutput& output) {
     if (failure_ != StreamFailure::None) return;  // given up: the rest is only read
     output_ = &output;
-    rawUsed_ += got;
+    window_.Add(got);
     consumed_ += got;
-    if (rawUsed_ >= textStart_) {
+    if (window_.size() >= window_.textStart()) {
         if (units_ == TextUnits::Utf8) {
-            Search(*search8_, prefilter8_.get(), raw_.data() + textStart_,
-                   CompleteUtf8End(last) - textStart_, last);
+            const std::size_t textStart = window_.textStart();
+            Search(*search8_, prefilter8_.get(), window_.bytes() + textStart,
+                   window_.Utf8End(last) - textStart, last);
+        } else if (units_ == TextUnits::Ansi && ansiSkip_) {
+            ConsumeAnsi(last);
         } else {
-            if (units_ == TextUnits::Ansi) {
-                ConsumeAnsi(last);
-            } else {
-                DecodeWide(last, rawUsed_);
-                Search(*search16_, prefilter16_.get(), wide_.get(), wideUnits_, last);
-            }
+            window_.Decode(last, window_.size());
+            Search(*search16_, prefilter16_.get(), window_.units(), window_.unitCount(), last);
         }
     }
     if (failure_ != StreamFailure::None) return;
     if (last) {
-        EmitUnchangedTo(rawUsed_);
+        EmitUnchangedTo(window_.size());
         out_.Flush(*output_);
-        lastWindow_ = std::string_view(raw_.data(), rawUsed_);
-        lastWindowOffset_ = windowOffset_;
+        lastWindow_ = window_.view();
+        lastWindowOffset_ = window_.offset();
         return;
     }
     Trim();
@@ -231,7 +222,7 @@ void PatternReplacer::Search(PatternSearch<Unit>& search, LiteralPrefilter<Unit>
                 const std::size_t at = search.Start(0);
                 if (at > searchFrom_) retryNonEmpty_ = false;
                 searchFrom_ = std::max(searchFrom_, at);
-                if (rawUsed_ - ByteOf(searchFrom_) > kLongestMatch) {
+                if (window_.size() - window_.ByteOf(searchFrom_) > kLongestMatch) {
                     return GiveUp(StreamFailure::MatchTooLong);
                 }
                 return;
@@ -279,7 +270,7 @@ void PatternReplacer::ForEachReplacementPiece(const PatternSearch<Unit>& search,
         const std::size_t from = search.Start(part.group);
         const std::size_t to = search.End(part.group);
         if (from == PatternSearch<Unit>::kUnset || to <= from) continue;
-        piece(raw_.data() + ByteOf(from), ByteOf(to) - ByteOf(from));
+        piece(window_.bytes() + window_.ByteOf(from), window_.ByteOf(to) - window_.ByteOf(from));
     }
 }
 
@@ -287,30 +278,30 @@ template <typename Unit>
 void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
     // Chosen to stay: its bytes go out with the unchanged ones around it.
     if (LeaveNextMatch()) return;
-    const std::size_t start = ByteOf(search.Start(0));
+    const std::size_t start = window_.ByteOf(search.Start(0));
     const std::size_t pair = search.Pair() < replacements_.size() ? search.Pair() : 0;
     if (places_ == 0) {
         // The bytes before the window are gone from memory: the output takes them from the
         // source. Those in the window follow from here.
-        out_.Begin(*output_, windowOffset_ + emitted_);
+        out_.Begin(*output_, window_.offset() + emitted_);
     }
     if (start > emitted_) {
-        out_.Emit(*output_, raw_.data() + emitted_, start - emitted_);
+        out_.Emit(*output_, window_.bytes() + emitted_, start - emitted_);
         emitted_ = start;
     }
     ++places_;
     ++pairPlaces_[pair];
-    const std::size_t stop = ByteOf(std::max(search.End(0), search.Start(0)));
+    const std::size_t stop = window_.ByteOf(std::max(search.End(0), search.Start(0)));
     if (caseFollowsMatch_) {
         // The replacement whole, then in the case form of what it replaces.
         observed_.clear();
         ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
             observed_.append(bytes, length);
         });
-        observed_ = FollowCase(units_, std::string_view(raw_).substr(start, stop - start),
-                               observed_, caseBig5Table_);
+        observed_ = FollowCase(units_, window_.view().substr(start, stop - start), observed_,
+                               caseBig5Table_);
         if (out_.writing()) out_.Emit(*output_, observed_.data(), observed_.size());
-        if (observer_) observer_->OnMatch(windowOffset_ + start, stop - start, observed_);
+        if (observer_) observer_->OnMatch(window_.offset() + start, stop - start, observed_);
         emitted_ = std::max(emitted_, stop);
         return;
     }
@@ -324,44 +315,65 @@ void PatternReplacer::Replace(const PatternSearch<Unit>& search) {
         ForEachReplacementPiece(search, pair, [this](const char* bytes, std::size_t length) {
             observed_.append(bytes, length);
         });
-        observer_->OnMatch(windowOffset_ + start, stop - start, observed_);
+        observer_->OnMatch(window_.offset() + start, stop - start, observed_);
     }
     emitted_ = std::max(emitted_, stop);
 }
 
 void PatternReplacer::EmitUnchangedTo(std::size_t rawIndex) {
     if (rawIndex <= emitted_) return;
-    if (places_ > 0) out_.Emit(*output_, raw_.data() + emitted_, rawIndex - emitted_);
+    if (places_ > 0) out_.Emit(*output_, window_.bytes() + emitted_, rawIndex - emitted_);
     emitted_ = rawIndex;
 }
 
 // Drops the window's front that no later search can look at, after the output has taken it.
 void PatternReplacer::Trim() {
-    if (rawUsed_ < textStart_) return;  // still inside the BOM
-    std::size_t keepUnit = searchFrom_ > context_ ? searchFrom_ - context_ : 0;
-    if (units_ == TextUnits::Ansi) keepUnit &= ~std::size_t{63};  // whole blocks
-    const std::size_t cut = std::min(ByteOf(keepUnit), rawUsed_);
-    if (cut == 0) return;
-    EmitUnchangedTo(cut);
-    std::memmove(&raw_[0], raw_.data() + cut, rawUsed_ - cut);
-    rawUsed_ -= cut;
-    windowOffset_ += cut;
-    emitted_ -= cut;
-    textStart_ = 0;
-    if (units_ != TextUnits::Utf8) {
-        std::memmove(wide_.get(), wide_.get() + keepUnit,
-                     (wideUnits_ - keepUnit) * sizeof(std::uint16_t));
-        wideUnits_ -= keepUnit;
-        decoded_ -= cut;
-        if (units_ == TextUnits::Ansi) {
-            const auto blocks = static_cast<std::ptrdiff_t>(keepUnit >> 6);
-            blockAt_.erase(blockAt_.begin(), blockAt_.begin() + blocks);
-            twoBytes_.erase(twoBytes_.begin(), twoBytes_.begin() + blocks);
-            fourBytes_.erase(fourBytes_.begin(), fourBytes_.begin() + blocks);
-            for (std::uint32_t& at : blockAt_) at -= static_cast<std::uint32_t>(cut);
+    if (window_.size() < window_.textStart()) return;  // still inside the BOM
+    const DecodedWindow::Front front =
+        window_.FrontBefore(searchFrom_ > context_ ? searchFrom_ - context_ : 0);
+    if (front.byte == 0) return;
+    EmitUnchangedTo(front.byte);
+    window_.DropFront(front);
+    emitted_ -= front.byte;
+    searchFrom_ -= front.unit;
+}
+
+// GBK with a literal of one spelling: only the text around each place of it is decoded and
+// searched.
+void PatternReplacer::ConsumeAnsi(bool last) {
+    for (;;) {
+        std::size_t limit = window_.size();
+        // Only once every decoded unit is settled may the bytes after them be skipped; until
+        // then a match may have begun in the last units, and the text it can reach is
+        // decoded first.
+        bool settled = !retryNonEmpty_ && searchFrom_ == window_.unitCount();
+        if (!settled) {
+            limit = ansiSkip_->PendingReach(window_, searchFrom_);
+            settled = limit == 0;
+            if (settled) searchFrom_ = window_.unitCount();
         }
+        std::size_t startByte = 0;
+        if (settled) {
+            const AnsiSkip::Candidate next = ansiSkip_->NextCandidate(window_);
+            if (next.keep > window_.decoded()) {
+                // The bytes before it are passed on as they stand; the decoding starts afresh
+                // there (the window itself is trimmed once per chunk).
+                EmitUnchangedTo(next.keep);
+                window_.RestartUnitsAt(next.keep);
+                searchFrom_ = 0;
+            }
+            startByte = next.start;
+            limit = next.limit;
+        }
+        window_.Decode(last, limit);
+        if (settled) searchFrom_ = std::max(searchFrom_, window_.UnitOf(startByte));
+        const bool all = limit == window_.size();
+        // The search needs no second look for the literal: it begins where a match around it
+        // may and ends a little past it.
+        Search<std::uint16_t>(*search16_, nullptr, window_.units(), window_.unitCount(),
+                              last && all);
+        if (failure_ != StreamFailure::None || all) return;
     }
-    searchFrom_ -= keepUnit;
 }
 
 bool PatternReplacer::TimeIsUp() {
@@ -373,8 +385,3 @@ void PatternReplacer::GiveUp(StreamFailure failure) {
     failure_ = failure;
     out_.Stop();
 }
-
-// The ANSI path searches what it decoded around each place of the literal.
-template void PatternReplacer::Search<std::uint16_t>(PatternSearch<std::uint16_t>&,
-                                                     LiteralPrefilter<std::uint16_t>*,
-                                                     const std::uint16_t*, std::size_t, bool);

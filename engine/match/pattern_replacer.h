@@ -2,9 +2,10 @@
 // encoding. Every byte outside a match stays as it was: unchanged text and captured groups are
 // copied from the file's bytes, only the template's literal pieces are written anew.
 //
-// The window holds the text not yet settled, plus enough text before it for lookbehind, \b
-// and ^. A search that runs into the window's end (a partial match) waits for the next chunk,
-// so a match split by a chunk edge is found exactly as in one piece, up to kLongestMatch bytes.
+// The window (decoded_window.h) holds the text not yet settled, plus enough text before it
+// for lookbehind, \b and ^. A search that runs into the window's end (a partial match) waits for
+// the next chunk, so a match split by a chunk edge is found exactly as in one piece, up to
+// kLongestMatch bytes.
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "ansi_skip.h"
 #include "chunk_replacer.h"
+#include "decoded_window.h"
 #include "gathered_output.h"
 #include "literal_prefilter.h"
 #include "pattern.h"
@@ -49,7 +52,7 @@ class PatternReplacer : public ChunkReplacer {
     std::string_view lastWindow() const override { return lastWindow_; }
     std::uint64_t lastWindowOffset() const override { return lastWindowOffset_; }
     StreamFailure failure() const override { return failure_; }
-    std::uint64_t settled() const override { return windowOffset_; }
+    std::uint64_t settled() const override { return window_.offset(); }
     bool readsAnsi() const override { return units_ == TextUnits::Ansi; }
 
     // Whether a pattern's required literal is searched for first (on unless turned off): the
@@ -72,19 +75,7 @@ class PatternReplacer : public ChunkReplacer {
                 std::size_t end, bool last);
     template <typename Unit>
     void Replace(const PatternSearch<Unit>& search);
-    void DecodeWide(bool last, std::size_t limit);
     void ConsumeAnsi(bool last);
-    void PrepareAnsiLiteral(const RequiredLiteral& literal);
-    std::size_t SkipToCandidate(std::size_t& startByte);
-    std::size_t PendingReach();
-    std::size_t FindAnsiLiteral(std::size_t known, std::size_t from, std::size_t& runStart) const;
-    std::size_t EarliestAnsiStart(std::size_t place, std::size_t floor) const;
-    std::size_t AnsiTail() const;
-    void DropUndecodedTo(std::size_t cut);
-    std::size_t UnitOf(std::size_t rawIndex) const;
-    void ReserveWide(std::size_t more);
-    std::size_t CompleteUtf8End(bool last) const;
-    std::size_t ByteOf(std::size_t unit) const;
     void EmitUnchangedTo(std::size_t rawIndex);
     template <typename Unit, typename Piece>
     void ForEachReplacementPiece(const PatternSearch<Unit>& search, std::size_t pair,
@@ -104,32 +95,12 @@ class PatternReplacer : public ChunkReplacer {
     std::unique_ptr<PatternSearch<std::uint16_t>> search16_;
     std::unique_ptr<LiteralPrefilter<char>> prefilter8_;
     std::unique_ptr<LiteralPrefilter<std::uint16_t>> prefilter16_;
-    std::unique_ptr<SpelledLiteral> ansiLiteral_;  // ANSI: the literal in the file's bytes
-    // ANSI: how much more to decode for a match still open at the decoded text's end. Doubles
-    // while it stays open, across chunks too, so a long match is searched again only a few
-    // times in all.
-    static constexpr std::size_t kFirstPendingStep = 256;
-    std::size_t pendingStep_ = kFirstPendingStep;
+    std::unique_ptr<AnsiSkip> ansiSkip_;  // GBK: the literal found in the file's own bytes
 
-    std::string raw_;                 // the window: the file's own bytes
-    std::size_t rawUsed_ = 0;         // bytes of raw_ that hold the stream
-    std::size_t textStart_ = 0;       // where the text begins in raw_ (after a BOM)
-    std::uint64_t windowOffset_ = 0;  // stream offset of raw_[0]
-    std::size_t emitted_ = 0;         // raw_ bytes before this are dealt with
-    // UTF-16 and ANSI: the window's text as UTF-16 units (room that is never zero-filled).
-    std::unique_ptr<std::uint16_t[]> wide_;
-    std::size_t wideUnits_ = 0;
-    std::size_t wideCapacity_ = 0;
-    // ANSI: where each block of 64 units begins in raw_, and which of its units took two bytes
-    // and which four (a bit each, a unit of four bytes in both), so that a unit's byte offset
-    // costs no memory per unit.
-    std::vector<std::uint32_t> blockAt_;
-    std::vector<std::uint64_t> twoBytes_;
-    std::vector<std::uint64_t> fourBytes_;
-    std::size_t decoded_ = 0;         // raw_ bytes decoded into wide_
-    std::uint16_t previousUnit_ = 0;  // UTF-16: the last unit decoded, as the file has it
-    std::size_t searchFrom_ = 0;      // the unit where the search goes on
-    bool retryNonEmpty_ = false;      // an empty match was replaced at searchFrom_
+    DecodedWindow window_;
+    std::size_t emitted_ = 0;     // window bytes before this are dealt with
+    std::size_t searchFrom_ = 0;  // the unit where the search goes on
+    bool retryNonEmpty_ = false;  // an empty match was replaced at searchFrom_
 
     ReplaceOutput* output_ = nullptr;  // of the chunk in hand
     std::int64_t places_ = 0;

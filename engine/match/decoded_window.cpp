@@ -1,6 +1,5 @@
-// The pattern replacer's window as PCRE2 reads it: where the UTF-8 text that can be searched
-// ends, and the UTF-16 units that UTF-16 and GBK text is decoded to, with the way back from a
-// unit to the file's byte.
+#include "decoded_window.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,7 +7,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "pattern_replacer.h"
 #include "text_encoding.h"
 #include "utf16_units.h"
 
@@ -25,19 +23,31 @@ std::size_t BitsSet(std::uint64_t bits) {
 
 }  // namespace
 
-// Bytes of a UTF-8 sequence cut by the window's end wait for the next chunk.
-std::size_t PatternReplacer::CompleteUtf8End(bool last) const {
-    if (last) return rawUsed_;
-    for (std::size_t back = 1; back <= 3 && back <= rawUsed_ - textStart_; ++back) {
-        const unsigned char byte = static_cast<unsigned char>(raw_[rawUsed_ - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? rawUsed_ - back : rawUsed_;
-    }
-    return rawUsed_;
+void DecodedWindow::Start(std::size_t skip) {
+    used_ = 0;
+    textStart_ = skip;
+    offset_ = 0;
+    previousUnit_ = 0;
+    RestartUnitsAt(skip);
 }
 
-void PatternReplacer::ReserveWide(std::size_t more) {
+char* DecodedWindow::ReadSpace(std::size_t chunk) {
+    if (raw_.size() < used_ + chunk) raw_.resize(used_ + chunk);
+    return &raw_[used_];
+}
+
+std::size_t DecodedWindow::Utf8End(bool last) const {
+    if (last) return used_;
+    for (std::size_t back = 1; back <= 3 && back <= used_ - textStart_; ++back) {
+        const unsigned char byte = static_cast<unsigned char>(raw_[used_ - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? used_ - back : used_;
+    }
+    return used_;
+}
+
+void DecodedWindow::ReserveWide(std::size_t more) {
     if (wideUnits_ + more <= wideCapacity_) return;
     const std::size_t capacity = std::max(wideCapacity_ * 2, wideUnits_ + more);
     std::unique_ptr<std::uint16_t[]> grown(new std::uint16_t[capacity]);
@@ -46,16 +56,14 @@ void PatternReplacer::ReserveWide(std::size_t more) {
     wideCapacity_ = capacity;
 }
 
-// ANSI text is decoded up to limit (a lead byte there waits for the bytes that tell its
-// character), UTF-16 all.
-void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
+void DecodedWindow::Decode(bool last, std::size_t limit) {
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(raw_.data());
-    ReserveWide(rawUsed_ - decoded_);  // at most one unit per byte
+    ReserveWide(used_ - decoded_);  // at most one unit per byte
     std::uint16_t* wide = wide_.get();
     std::size_t units = wideUnits_;
     std::size_t i = decoded_;
     if (units_ == TextUnits::Ansi) {
-        const bool atEnd = last && limit == rawUsed_;
+        const bool atEnd = last && limit == used_;
         // One unit more, taking bytes bytes of the window from i.
         const auto put = [&](std::uint16_t unit, std::size_t bytes) {
             if ((units & 63) == 0) {
@@ -116,12 +124,12 @@ void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
         }
     } else {
         const bool bigEndian = units_ == TextUnits::Utf16Be;
-        for (; i + 2 <= rawUsed_; i += 2) {
+        for (; i + 2 <= used_; i += 2) {
             const std::uint16_t unit = bigEndian
                                            ? static_cast<std::uint16_t>(raw[i] << 8 | raw[i + 1])
                                            : static_cast<std::uint16_t>(raw[i + 1] << 8 | raw[i]);
             // A pair cut by the window's end waits whole, so that `.` takes it whole.
-            if (!last && IsHighSurrogate(unit) && i + 4 > rawUsed_) break;
+            if (!last && IsHighSurrogate(unit) && i + 4 > used_) break;
             const bool loneLow = IsLowSurrogate(unit) && !IsHighSurrogate(previousUnit_);
             previousUnit_ = unit;
             wide[units++] = loneLow ? kInvalidUnit : unit;
@@ -131,7 +139,7 @@ void PatternReplacer::DecodeWide(bool last, std::size_t limit) {
     wideUnits_ = units;
 }
 
-std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
+std::size_t DecodedWindow::ByteOf(std::size_t unit) const {
     switch (units_) {
         case TextUnits::Utf8:
             return textStart_ + unit;
@@ -147,4 +155,52 @@ std::size_t PatternReplacer::ByteOf(std::size_t unit) const {
     // A unit of two bytes has its bit in twoBytes_, one of four in both.
     return blockAt_[block] + (unit & 63) + BitsSet(twoBytes_[block] & mask) +
            2 * BitsSet(fourBytes_[block] & mask);
+}
+
+std::size_t DecodedWindow::UnitOf(std::size_t byte) const {
+    if (byte >= decoded_ || blockAt_.empty()) return wideUnits_;
+    const auto block = static_cast<std::size_t>(
+        std::upper_bound(blockAt_.begin(), blockAt_.end(), byte) - blockAt_.begin() - 1);
+    std::size_t at = blockAt_[block];
+    std::size_t unit = block << 6;
+    while (at < byte) {
+        at += 1 + ((twoBytes_[block] >> (unit & 63)) & 1) +
+              2 * ((fourBytes_[block] >> (unit & 63)) & 1);
+        ++unit;
+    }
+    return unit;
+}
+
+void DecodedWindow::RestartUnitsAt(std::size_t byte) {
+    wideUnits_ = 0;
+    blockAt_.clear();
+    twoBytes_.clear();
+    fourBytes_.clear();
+    decoded_ = byte;
+}
+
+DecodedWindow::Front DecodedWindow::FrontBefore(std::size_t unit) const {
+    if (units_ == TextUnits::Ansi) unit &= ~std::size_t{63};  // whole blocks
+    return {unit, std::min(ByteOf(unit), used_)};
+}
+
+// The bytes are moved down rather than kept in a ring: PCRE2 wants the text in one piece.
+void DecodedWindow::DropFront(Front front) {
+    if (front.byte == 0) return;
+    std::memmove(&raw_[0], raw_.data() + front.byte, used_ - front.byte);
+    used_ -= front.byte;
+    offset_ += front.byte;
+    textStart_ = 0;
+    if (units_ == TextUnits::Utf8) return;
+    std::memmove(wide_.get(), wide_.get() + front.unit,
+                 (wideUnits_ - front.unit) * sizeof(std::uint16_t));
+    wideUnits_ -= front.unit;
+    decoded_ -= front.byte;
+    if (units_ == TextUnits::Ansi) {
+        const auto blocks = static_cast<std::ptrdiff_t>(front.unit >> 6);
+        blockAt_.erase(blockAt_.begin(), blockAt_.begin() + blocks);
+        twoBytes_.erase(twoBytes_.begin(), twoBytes_.begin() + blocks);
+        fourBytes_.erase(fourBytes_.begin(), fourBytes_.begin() + blocks);
+        for (std::uint32_t& at : blockAt_) at -= static_cast<std::uint32_t>(front.byte);
+    }
 }
