@@ -1,5 +1,6 @@
-// The rewrite of one file, by encoding: which spelling of the two texts a file gets, on which
-// character boundaries they match, and when the whole file must be seen before that is known.
+// The rewrite of one file, by encoding: which of the replacers (replacer_choice.h) reads it, on
+// which character boundaries they match, and when the whole file must be seen before that is
+// known.
 #include "file_rewrite.h"
 
 #include "chinese_evidence.h"
@@ -18,14 +19,15 @@ RewriteResult ChangedMeanwhile() {
 
 RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
     if (MarkOf(head_) != FileMark::None) {
-        return ReplaceThrough(source, LiteralReplacerFor(pairs_, MatchBoundary::AnyByte), true);
+        return ReplaceThrough(source,
+                              replacers_.Literal(replacers_.pairs(), MatchBoundary::AnyByte), true);
     }
     // Taken for the ANSI code page until the whole file has been seen. Only when that passed
     // over an occurrence does it matter whether the file is UTF-8 after all, and only then is
     // the file read again to tell; nothing is put in place before that.
     const FileProblem permission = RewritePermission(source);
     const bool write = permission == FileProblem::None && !dryRun_;
-    ChunkReplacer& ansi = LiteralReplacerFor(pairs_, MatchBoundary::AnsiCharacter);
+    ChunkReplacer& ansi = replacers_.Literal(replacers_.pairs(), MatchBoundary::AnsiCharacter);
     TemporaryOutput ansiOutput(source, write, keepsOld_);
     FourByteCheck fourBytes;
     WholeFileScan scan;
@@ -38,7 +40,7 @@ RewriteResult FileRewriter::RewriteBytes(SourceFile& source) {
         if (!scanned && !ScanWholeFile(source, scan)) return ChangedMeanwhile();
         if (scan.utf8.Valid()) {
             ansiOutput.Take();  // dropped before the file is written again
-            ChunkReplacer& raw = LiteralReplacerFor(pairs_, MatchBoundary::AnyByte);
+            ChunkReplacer& raw = replacers_.Literal(replacers_.pairs(), MatchBoundary::AnyByte);
             TemporaryOutput rawOutput(source, write, keepsOld_);
             const RewriteResult again = Stream(source, raw, rawOutput);
             return again.read ? Finish(source, raw, rawOutput, permission) : again;
@@ -115,11 +117,11 @@ RewriteResult FileRewriter::ReplaceAnsi(SourceFile& source) {
                                   ? FileProblem::NotTextOfItsEncoding
                                   : ChineseReadingProblem(source);
     if (other == FileProblem::None) {
-        return ReplaceSpelled(source, ansi_, MatchBoundary::AnsiCharacter);
+        return ReplaceSpelled(source, replacers_.ansi(), MatchBoundary::AnsiCharacter);
     }
     if (other == FileProblem::ReadsAsBig5) {
         big5File_ = true;
-        return ReplaceSpelled(source, Big5Spelling(), MatchBoundary::AnsiCharacter);
+        return ReplaceSpelled(source, replacers_.big5(), MatchBoundary::AnsiCharacter);
     }
     // Not searched: named, and counted as no file read.
     RewriteResult left;
@@ -151,11 +153,11 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
             return leftAlone;
         }
         case FileMark::Utf16Le:
-            return ReplaceSpelled(source, utf16le_, MatchBoundary::EvenOffset);
+            return ReplaceSpelled(source, replacers_.utf16(false), MatchBoundary::EvenOffset);
         case FileMark::Utf16Be:
-            return ReplaceSpelled(source, utf16be_, MatchBoundary::EvenOffset);
+            return ReplaceSpelled(source, replacers_.utf16(true), MatchBoundary::EvenOffset);
         case FileMark::Utf8Bom:
-            return ReplaceSpelled(source, utf8_, MatchBoundary::AnyByte);
+            return ReplaceSpelled(source, replacers_.utf8(), MatchBoundary::AnyByte);
         case FileMark::None:
             break;
     }
@@ -164,7 +166,7 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
     // way, and read once more only if it turns out otherwise.
     Utf8Check head;
     head.Feed(head_);
-    if (convert_ && !utf8_.anyFind) {
+    if (convert_ && !replacers_.utf8().anyFind) {
         // Only a conversion: taken as UTF-8 until a byte says otherwise.
         if (!head.ValidSoFar()) return ConvertAnsi(source);
         if (target_ == Encoding::Utf8) {
@@ -179,18 +181,19 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
         return ConvertAnsi(source);
     }
     // Without a find text only a conversion needs to know which of them it is.
-    if (!head.ValidSoFar() || (!utf8_.anyFind && !convert_)) {
+    if (!head.ValidSoFar() || (!replacers_.utf8().anyFind && !convert_)) {
         return ReplaceAnsi(source);
     }
     // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5): where a text's GBK
     // bytes are valid UTF-8 too, that spelling is counted on the way as well.
     WholeFileScan scan;
-    const bool bothReadings = anyAnsiLikeUtf8_;
+    const bool bothReadings = replacers_.anyAnsiLikeUtf8();
     if (bothReadings) {
-        scan.counters[0] = &LiteralReplacerFor(ansiLikeUtf8_, MatchBoundary::AnsiCharacter);
+        scan.counters[0] =
+            &replacers_.Literal(replacers_.ansiLikeUtf8(), MatchBoundary::AnsiCharacter);
     }
     const FileProblem permission = RewritePermission(source);
-    ChunkReplacer& utf8 = LiteralReplacerFor(utf8_.pairs, MatchBoundary::AnyByte);
+    ChunkReplacer& utf8 = replacers_.Literal(replacers_.utf8().pairs, MatchBoundary::AnyByte);
     TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, keepsOld_,
                            TranscoderFor(Encoding::Utf8));
     const RewriteResult streamed = Stream(source, utf8, output, &scan);
@@ -210,13 +213,14 @@ RewriteResult FileRewriter::RewriteText(SourceFile& source) {
         return ambiguous;
     }
     // Pure ASCII takes the UTF-8 spelling too: a non-ASCII replacement makes the file UTF-8.
-    unspellable_ = &utf8_.unspellable;
+    unspellable_ = &replacers_.utf8().unspellable;
     const RewriteResult finished = Finish(source, utf8, output, permission);
     unspellable_ = nullptr;
     return finished;
 }
 
-RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& spelling,
+RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source,
+                                           const ReplacerChoice::Spelling& spelling,
                                            MatchBoundary boundary) {
     if (!spelling.anyFind && convert_) {
         const FileMark mark = MarkOf(head_);
@@ -231,7 +235,7 @@ RewriteResult FileRewriter::ReplaceSpelled(SourceFile& source, const Spelling& s
         noMatch.read = true;
         return noMatch;
     }
-    return ReplaceUnlessUnspellable(source, LiteralReplacerFor(spelling.pairs, boundary),
+    return ReplaceUnlessUnspellable(source, replacers_.Literal(spelling.pairs, boundary),
                                     spelling.unspellable);
 }
 
@@ -271,9 +275,9 @@ RewriteResult FileRewriter::RewriteWithPattern(SourceFile& source) {
     // the ANSI code page only if it turns out not to be UTF-8.
     Utf8Check head;
     head.Feed(head_);
-    if (!head.ValidSoFar() || !rule_->pattern) return ReplaceAnsiByPattern(source);
+    if (!head.ValidSoFar() || !replacers_.rule()->pattern) return ReplaceAnsiByPattern(source);
     const std::vector<char>* unspellable = nullptr;
-    PatternReplacer& utf8 = PatternReplacerFor(TextUnits::Utf8, 0, false, unspellable);
+    PatternReplacer& utf8 = replacers_.Pattern(TextUnits::Utf8, 0, false, unspellable);
     WholeFileScan scan;
     const FileProblem permission = RewritePermission(source);
     TemporaryOutput output(source, permission == FileProblem::None && !dryRun_, keepsOld_,
@@ -307,50 +311,12 @@ RewriteResult FileRewriter::ReplaceAnsiByPattern(SourceFile& source) {
 
 RewriteResult FileRewriter::ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip,
                                              bool big5) {
-    if (!rule_->pattern) {
+    if (!replacers_.rule()->pattern) {
         RewriteResult noMatch;  // an empty find text matches nothing
         noMatch.read = true;
         return noMatch;
     }
     const std::vector<char>* unspellable = nullptr;
-    PatternReplacer& replacer = PatternReplacerFor(units, skip, big5, unspellable);
+    PatternReplacer& replacer = replacers_.Pattern(units, skip, big5, unspellable);
     return ReplaceUnlessUnspellable(source, replacer, *unspellable);
-}
-
-PatternReplacer& FileRewriter::PatternReplacerFor(TextUnits units, std::size_t skip, bool big5,
-                                                  const std::vector<char>*& unspellable) {
-    SpelledPattern& entry = patternReplacers_[{units, skip, big5}];
-    if (!entry.replacer) {
-        const auto spell = [units, big5](std::string_view utf8, std::string& bytes) {
-            if (big5) return SpellBig5(utf8, bytes);
-            switch (units) {
-                case TextUnits::Utf8:
-                    bytes.assign(utf8.data(), utf8.size());
-                    return true;
-                case TextUnits::Utf16Le:
-                case TextUnits::Utf16Be:
-                    return SpellUtf16(utf8, units == TextUnits::Utf16Be, bytes);
-                case TextUnits::Ansi:
-                    break;
-            }
-            return SpellInAnsiCodePage(utf8, bytes);
-        };
-        std::vector<ReplacementTemplate> replacements;
-        for (const ReplacementTemplate& replacement : rule_->replacements) {
-            replacements.emplace_back();
-            // A replacement the file cannot hold: its pair only counts, and a file where it
-            // matches is left as it was.
-            const bool spelled = replacement.Spell(spell, replacements.back());
-            if (!spelled) replacements.back() = replacement;
-            entry.unspellable.push_back(spelled ? 0 : 1);
-        }
-        entry.replacer = std::make_unique<PatternReplacer>(*rule_->pattern, std::move(replacements),
-                                                           units, skip, chunk_,
-                                                           units != TextUnits::Ansi ? nullptr
-                                                           : big5                   ? Big5Table()
-                                                                  : AnsiCodePageTable());
-        entry.replacer->SetCaseFollowsMatch(rule_->caseFollowsMatch, big5 ? Big5Table() : nullptr);
-    }
-    unspellable = &entry.unspellable;
-    return *entry.replacer;
 }

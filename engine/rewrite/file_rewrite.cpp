@@ -1,5 +1,5 @@
 // The rewrite of one file: the stream through the replacer and the result put in place (which
-// replacer each kind of file gets is encoding_choice.cpp).
+// replacer each kind of file gets is encoding_choice.cpp, out of replacer_choice.h).
 #include "file_rewrite.h"
 
 #include <cstring>
@@ -31,37 +31,7 @@ void CountPlaces(const ChunkReplacer& replacer, RewriteResult& result,
 }  // namespace
 
 FileRewriter::FileRewriter(std::vector<TextPair> pairs, MatchMode mode, std::size_t chunk)
-    : pairs_(std::move(pairs)), mode_(mode), chunk_(chunk > 0 ? chunk : 1) {
-    if (mode_ != MatchMode::Unicode) return;
-    const auto spell = [this](Spelling& spelling, const auto& spellText) {
-        for (const TextPair& pair : pairs_) {
-            TextPair spelled;
-            if (!spellText(pair.find, spelled.find)) spelled.find.clear();
-            const bool replacementOk = spellText(pair.replacement, spelled.replacement);
-            spelling.unspellable.push_back(replacementOk ? 0 : 1);
-            spelling.anyFind = spelling.anyFind || !spelled.find.empty();
-            spelling.pairs.push_back(std::move(spelled));
-        }
-    };
-    spell(utf8_, [](const std::string& text, std::string& bytes) {
-        bytes = text;
-        return IsValidUtf8(text);
-    });
-    spell(ansi_, SpellInAnsiCodePage);
-    spell(utf16le_, [](const std::string& text, std::string& bytes) {
-        return SpellUtf16(text, false, bytes);
-    });
-    spell(utf16be_, [](const std::string& text, std::string& bytes) {
-        return SpellUtf16(text, true, bytes);
-    });
-    // Short GBK texts can be valid UTF-8 by chance (说说 is CB B5 CB B5).
-    for (std::size_t p = 0; p < pairs_.size(); ++p) {
-        const std::string& ansi = ansi_.pairs[p].find;
-        const bool alike = !ansi.empty() && ansi != utf8_.pairs[p].find && IsValidUtf8(ansi);
-        ansiLikeUtf8_.push_back({alike ? ansi : std::string(), std::string()});
-        anyAnsiLikeUtf8_ = anyAnsiLikeUtf8_ || alike;
-    }
-}
+    : replacers_(std::move(pairs), mode, chunk), chunk_(replacers_.chunk()) {}
 
 FileRewriter::FileRewriter(std::string_view find, std::string_view replacement, MatchMode mode,
                            std::size_t chunk)
@@ -69,22 +39,7 @@ FileRewriter::FileRewriter(std::string_view find, std::string_view replacement, 
                    chunk) {}
 
 FileRewriter::FileRewriter(const PatternRule& rule, std::size_t chunk)
-    : mode_(MatchMode::Unicode), chunk_(chunk > 0 ? chunk : 1), rule_(&rule) {}
-
-StreamReplacer& FileRewriter::ReplacerFor(const std::string& find, const std::string& replacement,
-                                          MatchBoundary boundary) {
-    std::unique_ptr<StreamReplacer>& replacer = replacers_[{find, replacement, boundary}];
-    if (!replacer) replacer = std::make_unique<StreamReplacer>(find, replacement, chunk_, boundary);
-    return *replacer;
-}
-
-ChunkReplacer& FileRewriter::LiteralReplacerFor(const std::vector<TextPair>& pairs,
-                                                MatchBoundary boundary) {
-    if (pairs.size() == 1) return ReplacerFor(pairs[0].find, pairs[0].replacement, boundary);
-    std::unique_ptr<PairsReplacer>& replacer = pairsReplacers_[{&pairs, boundary}];
-    if (!replacer) replacer = std::make_unique<PairsReplacer>(pairs, chunk_, boundary);
-    return *replacer;
-}
+    : replacers_(rule, chunk), chunk_(replacers_.chunk()) {}
 
 RewriteResult FileRewriter::DryPass(SourceFile& source, const FileTerms& terms) {
     const bool dryRun = dryRun_;
@@ -121,9 +76,9 @@ PreparedFile FileRewriter::Prepare(SourceFile& source, const FileTerms& terms) {
         prepared.result.problem = FileProblem::Changed;
         return prepared;
     }
-    RewriteResult found = rule_                         ? RewriteWithPattern(source)
-                          : mode_ == MatchMode::Unicode ? RewriteText(source)
-                                                        : RewriteBytes(source);
+    RewriteResult found = replacers_.rule()                         ? RewriteWithPattern(source)
+                          : replacers_.mode() == MatchMode::Unicode ? RewriteText(source)
+                                                                    : RewriteBytes(source);
     // Only in a dry run: after a swap the original is no longer at hand.
     // A file left for how it reads says so in 编码 too ("GBK?", "Big5").
     const bool readingLeft =
@@ -212,7 +167,8 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
         if (offset == size) break;
     }
     result.read = true;
-    CountPlaces(replacer, result, rule_ ? &rule_->pairOfAlternative : nullptr);
+    CountPlaces(replacer, result,
+                replacers_.rule() ? &replacers_.rule()->pairOfAlternative : nullptr);
     return result;
 }
 
@@ -232,28 +188,6 @@ Encoding FileRewriter::EncodingReadBy(const ChunkReplacer& replacer) const {
     return big5File_ ? Encoding::Big5 : Encoding::Ansi;
 }
 
-bool FileRewriter::SpellBig5(std::string_view utf8, std::string& bytes) {
-    Transcoder big5(Encoding::Utf8, Encoding::Big5, 0, AnsiCodePageTable(), Big5Table());
-    bytes.clear();
-    return big5.Feed(utf8, true, bytes);
-}
-
-const FileRewriter::Spelling& FileRewriter::Big5Spelling() {
-    if (big5_) return *big5_;
-    big5_ = std::make_unique<Spelling>();
-    const auto spell = [](const std::string& text, std::string& bytes) {
-        return SpellBig5(text, bytes);
-    };
-    for (const TextPair& pair : pairs_) {
-        TextPair spelled;
-        if (!spell(pair.find, spelled.find)) spelled.find.clear();
-        big5_->unspellable.push_back(spell(pair.replacement, spelled.replacement) ? 0 : 1);
-        big5_->anyFind = big5_->anyFind || !spelled.find.empty();
-        big5_->pairs.push_back(std::move(spelled));
-    }
-    return *big5_;
-}
-
 std::unique_ptr<Transcoder> FileRewriter::TranscoderFor(Encoding source) const {
     // Every ANSI file reads as GB18030 already.
     const bool same =
@@ -269,7 +203,8 @@ RewriteResult FileRewriter::Finish(SourceFile& source, ChunkReplacer& replacer,
                                    TemporaryOutput& output, FileProblem permission) {
     RewriteResult result;
     result.read = true;
-    CountPlaces(replacer, result, rule_ ? &rule_->pairOfAlternative : nullptr);
+    CountPlaces(replacer, result,
+                replacers_.rule() ? &replacers_.rule()->pairOfAlternative : nullptr);
     bool converting = false;
     if (output.transcoder() && !EndConversion(output, result, converting)) return result;
     if (result.places == 0 && !converting) {

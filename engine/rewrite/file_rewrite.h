@@ -24,12 +24,9 @@
 
 #include "file_commit.h"
 #include "file_diff.h"
-#include "pairs_replace.h"
-#include "pattern_replacer.h"
-#include "pattern_rule.h"
 #include "platform.h"
+#include "replacer_choice.h"
 #include "rewrite_result.h"
-#include "stream_replace.h"
 #include "text_encoding.h"
 #include "transcoder.h"
 
@@ -50,8 +47,6 @@ struct FileTerms {
     // (Ansi or Gb18030: GBK; Big5; Utf8) instead of what its text suggests. Null: its text says.
     const Encoding* readAs = nullptr;
 };
-
-enum class MatchMode { AnsiBytes, Unicode };
 
 // One per worker of a walk: keeps the replacers and their buffers from file to file.
 class FileRewriter {
@@ -95,13 +90,6 @@ class FileRewriter {
     RewriteResult DryPass(SourceFile& source, const FileTerms& terms);
 
   private:
-    // The pairs as one kind of file spells them. A find text the file cannot spell is left
-    // empty (it occurs nowhere); a replacement it cannot spell marks its pair unspellable.
-    struct Spelling {
-        std::vector<TextPair> pairs;
-        std::vector<char> unspellable;  // by pair
-        bool anyFind = false;
-    };
     // What one more reading of the whole file tells: whether it is valid UTF-8 or ASCII, and
     // how often each counter finds its text.
     struct WholeFileScan {
@@ -134,16 +122,12 @@ class FileRewriter {
     FileProblem ChineseReadingProblem(SourceFile& source);
     RewriteResult RewriteBytes(SourceFile& source);
     RewriteResult RewriteText(SourceFile& source);
-    RewriteResult ReplaceSpelled(SourceFile& source, const Spelling& spelling,
+    RewriteResult ReplaceSpelled(SourceFile& source, const ReplacerChoice::Spelling& spelling,
                                  MatchBoundary boundary);
     RewriteResult RewriteWithPattern(SourceFile& source);
     // big5: the ANSI bytes are Big5's (the file reads as Big5), not the code page's.
     RewriteResult ReplaceByPattern(SourceFile& source, TextUnits units, std::size_t skip,
                                    bool big5 = false);
-    // The pattern replacer for one kind of file, and by pair whether its replacement's literal
-    // text could not be written in its encoding.
-    PatternReplacer& PatternReplacerFor(TextUnits units, std::size_t skip, bool big5,
-                                        const std::vector<char>*& unspellable);
     // Through replacer, refusing the file when a pair whose replacement it cannot hold matched.
     RewriteResult ReplaceUnlessUnspellable(SourceFile& source, ChunkReplacer& replacer,
                                            const std::vector<char>& unspellable);
@@ -169,29 +153,14 @@ class FileRewriter {
     // One chunk of the file into the scan, counters included.
     static void Feed(WholeFileScan& scan, std::string_view chunk, bool last);
     static void StartCounters(WholeFileScan& scan);
-    StreamReplacer& ReplacerFor(const std::string& find, const std::string& replacement,
-                                MatchBoundary boundary);
-    // One pair's StreamReplacer, or a PairsReplacer for several (pairs outlives it).
-    ChunkReplacer& LiteralReplacerFor(const std::vector<TextPair>& pairs, MatchBoundary boundary);
 
-    const std::vector<TextPair> pairs_;
-    const MatchMode mode_;
+    ReplacerChoice replacers_;
     const std::size_t chunk_;
-    Spelling utf8_, ansi_, utf16le_, utf16be_;
-    // Big5's, made at the first Big5 file (its table is made only then).
-    const Spelling& Big5Spelling();
-    // A text (UTF-8) in Big5's bytes; false where Big5 cannot write it.
-    static bool SpellBig5(std::string_view utf8, std::string& bytes);
-    std::unique_ptr<Spelling> big5_;
     // The file in hand reads as Big5: its ANSI bytes are Big5's, not the code page's.
     bool big5File_ = false;
     // Its reading as GBK or Big5, once told.
     bool chineseReadingKnown_ = false;
     FileProblem chineseReading_ = FileProblem::None;
-    // Text mode: the ANSI spellings of the find texts that are valid UTF-8 as well, where they
-    // differ from the UTF-8 spelling (empty for the others).
-    std::vector<TextPair> ansiLikeUtf8_;
-    bool anyAnsiLikeUtf8_ = false;
     // While a file is streamed: the pairs whose replacement it cannot hold.
     const std::vector<char>* unspellable_ = nullptr;
     bool dryRun_ = false;
@@ -207,14 +176,4 @@ class FileRewriter {
     std::string head_;
     TextKind kindOfFile_ = TextKind::Unknown;  // the file in hand's, once scanned
     std::unique_ptr<char[]> scratch_;
-    std::map<std::tuple<std::string, std::string, MatchBoundary>, std::unique_ptr<StreamReplacer>>
-        replacers_;
-    std::map<std::pair<const std::vector<TextPair>*, MatchBoundary>, std::unique_ptr<PairsReplacer>>
-        pairsReplacers_;
-    const PatternRule* rule_ = nullptr;
-    struct SpelledPattern {
-        std::vector<char> unspellable;  // by pair
-        std::unique_ptr<PatternReplacer> replacer;
-    };
-    std::map<std::tuple<TextUnits, std::size_t, bool>, SpelledPattern> patternReplacers_;
 };
