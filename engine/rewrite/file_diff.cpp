@@ -17,6 +17,8 @@ constexpr std::size_t kContext = 3;
 constexpr std::size_t kHunkBytes = 4u << 20;
 // The longest line held to be shown; the diff of a file stops at a longer one.
 constexpr std::size_t kLongestLine = 16u << 20;
+// A buffer kept from one file's diff for the next one's, at most.
+constexpr std::size_t kKeptBuffer = 1u << 20;
 
 // "-3,4", "-3" for one line, "-2,0" for none (after line 2), as diff -u writes them.
 std::string Range(std::uint64_t start, std::uint64_t count) {
@@ -27,13 +29,38 @@ std::string Range(std::uint64_t start, std::uint64_t count) {
 }  // namespace
 
 FileDiff::FileDiff(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
-                   const DiffPlaces* places, const std::uint16_t* ansiTable)
-    : output_(output),
-      placesOutput_(places),
-      name_(std::move(name)),
-      reading_(reading),
-      ansiTable_(ansiTable ? ansiTable : AnsiCodePageTable()),
-      taken_(skip) {}
+                   const DiffPlaces* places, const std::uint16_t* ansiTable) {
+    Start(output, std::move(name), reading, skip, places, ansiTable);
+}
+
+void FileDiff::Start(const DiffOutput& output, std::string name, TextUnits reading,
+                     std::size_t skip, const DiffPlaces* places, const std::uint16_t* ansiTable) {
+    output_ = &output;
+    placesOutput_ = places;
+    name_ = std::move(name);
+    reading_ = reading;
+    ansiTable_ = ansiTable ? ansiTable : AnsiCodePageTable();
+    matchesSeen_ = lineFirstPlace_ = linePlaces_ = 0;
+    // What a file with long lines left is given back; a small file's buffers are kept.
+    for (std::string* buffer : {&pending_, &lineOld_, &lineNew_}) {
+        buffer->clear();
+        if (buffer->capacity() > kKeptBuffer) std::string().swap(*buffer);
+    }
+    pendingStart_ = 0;
+    taken_ = skip;
+    lineChanged_ = false;
+    stopped_ = false;
+    blockOld_.clear();
+    blockNew_.clear();
+    before_.clear();
+    gap_.clear();
+    hunk_.clear();
+    hunkBytes_ = 0;
+    hunkOpen_ = false;
+    hunkOldStart_ = hunkNewStart_ = hunkOld_ = hunkNew_ = 0;
+    oldLines_ = newLines_ = 0;
+    headerShown_ = false;
+}
 
 void FileDiff::Feed(std::string_view chunk) {
     if (stopped_) return;
@@ -100,7 +127,7 @@ void FileDiff::CheckLineLength() {
     if (lineOld_.size() + lineNew_.size() <= kLongestLine) return;
     FlushBlock();
     if (hunkOpen_) CloseHunk(0);
-    output_(DiffLine::Note, "a line longer than 16 MiB: the diff of " + name_ + " stops there");
+    (*output_)(DiffLine::Note, "a line longer than 16 MiB: the diff of " + name_ + " stops there");
     stopped_ = true;
     pending_.clear();
     pending_.shrink_to_fit();
@@ -128,15 +155,14 @@ std::size_t FileDiff::LineEndIn(std::string_view bytes, std::size_t from) const 
     return std::string::npos;
 }
 
-std::vector<std::string_view> FileDiff::SplitLines(std::string_view bytes) const {
-    std::vector<std::string_view> lines;
+template <typename EachLine>
+void FileDiff::ForEachLine(std::string_view bytes, EachLine eachLine) const {
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = LineEndIn(bytes, at);
         const std::size_t stop = end == std::string::npos ? bytes.size() : end;
-        lines.push_back(bytes.substr(at, stop - at));
+        eachLine(bytes.substr(at, stop - at));
         at = stop;
     }
-    return lines;
 }
 
 bool FileDiff::EndsInNewline(std::string_view line) const {
@@ -180,14 +206,14 @@ void FileDiff::EndLine() {
         UnchangedLine({DiffLine::Context, Render(lineOld_), !EndsInNewline(lineOld_)});
     } else {
         bool first = true;
-        for (const std::string_view line : SplitLines(lineOld_)) {
+        ForEachLine(lineOld_, [&](std::string_view line) {
             blockOld_.push_back({DiffLine::Removed, Render(line), !EndsInNewline(line),
                                  first ? lineFirstPlace_ : 0, first ? linePlaces_ : 0});
             first = false;
-        }
-        for (const std::string_view line : SplitLines(lineNew_)) {
+        });
+        ForEachLine(lineNew_, [&](std::string_view line) {
             blockNew_.push_back({DiffLine::Added, Render(line), !EndsInNewline(line)});
-        }
+        });
     }
     lineOld_.clear();
     lineNew_.clear();
@@ -245,12 +271,12 @@ void FileDiff::Add(Shown line) {
 void FileDiff::CloseHunk(std::size_t trailing) {
     for (std::size_t i = 0; i < trailing && i < gap_.size(); ++i) Add(gap_[i]);
     if (!headerShown_) {
-        output_(DiffLine::FileHeader, "--- " + name_);
-        output_(DiffLine::FileHeader, "+++ " + name_);
+        (*output_)(DiffLine::FileHeader, "--- " + name_);
+        (*output_)(DiffLine::FileHeader, "+++ " + name_);
         headerShown_ = true;
     }
-    output_(DiffLine::HunkHeader, "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" +
-                                      Range(hunkNewStart_, hunkNew_) + " @@");
+    (*output_)(DiffLine::HunkHeader, "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" +
+                                         Range(hunkNewStart_, hunkNew_) + " @@");
     static const char kMarks[] = {' ', '-', '+'};
     for (const Shown& line : hunk_) {
         const char mark = kMarks[line.kind == DiffLine::Removed ? 1
@@ -259,8 +285,8 @@ void FileDiff::CloseHunk(std::size_t trailing) {
         if (line.places > 0 && placesOutput_) (*placesOutput_)(line.firstPlace, line.places);
         marked_.assign(1, mark);
         marked_ += line.text;
-        output_(line.kind, marked_);
-        if (line.noNewline) output_(DiffLine::NoNewline, "\\ No newline at end of file");
+        (*output_)(line.kind, marked_);
+        if (line.noNewline) (*output_)(DiffLine::NoNewline, "\\ No newline at end of file");
     }
     hunk_.clear();
     hunkBytes_ = 0;

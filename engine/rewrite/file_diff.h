@@ -40,6 +40,10 @@ class FileDiff : public MatchObserver {
     // file).
     FileDiff(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
              const DiffPlaces* places = nullptr, const std::uint16_t* ansiTable = nullptr);
+    // The diff of another file, on the same terms as the constructor's: the buffers of the
+    // last one are kept (a preview shows the diffs of thousands of small files).
+    void Start(const DiffOutput& output, std::string name, TextUnits reading, std::size_t skip,
+               const DiffPlaces* places = nullptr, const std::uint16_t* ansiTable = nullptr);
 
     // The old file's next bytes, before the replacer is given them.
     void Feed(std::string_view chunk);
@@ -65,9 +69,9 @@ class FileDiff : public MatchObserver {
     // Index just past the first line end in bytes[from, end), or npos; from is at a whole
     // character (an even offset of the stream for UTF-16).
     std::size_t LineEndIn(std::string_view bytes, std::size_t from) const;
-    // Bytes that begin at a line start, split after each line end.
-    // The lines of bytes, as views into it.
-    std::vector<std::string_view> SplitLines(std::string_view bytes) const;
+    // Each line of bytes (which begin at a line start), with its line end, as a view into it.
+    template <typename EachLine>
+    void ForEachLine(std::string_view bytes, EachLine eachLine) const;
     bool EndsInNewline(std::string_view line) const;
     // A line without its line end, as UTF-8 with \xHH for each byte that is no character.
     std::string Render(std::string_view line) const;
@@ -77,13 +81,13 @@ class FileDiff : public MatchObserver {
     void CloseHunk(std::size_t trailing);
     void Add(Shown line);
 
-    const DiffOutput& output_;
-    const DiffPlaces* placesOutput_;
+    const DiffOutput* output_ = nullptr;
+    const DiffPlaces* placesOutput_ = nullptr;
     std::uint64_t matchesSeen_ = 0;
     std::uint64_t lineFirstPlace_ = 0, linePlaces_ = 0;  // the line in hand's replacements
-    const std::string name_;
-    const TextUnits reading_;
-    const std::uint16_t* const ansiTable_;
+    std::string name_;
+    TextUnits reading_ = TextUnits::Utf8;
+    const std::uint16_t* ansiTable_ = nullptr;
     std::string pending_;  // old bytes from pendingStart_ on, fed and not yet taken
     std::uint64_t pendingStart_ = 0;
     std::uint64_t taken_ = 0;  // old bytes before this are dealt with

@@ -279,12 +279,18 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
         if (kind != TextKind::Ascii && kind != TextKind::Utf8) reading = TextUnits::Ansi;
         big5 = big5 || kind == TextKind::Big5;  // shown as Big5 in the default mode too
     }
-    FileDiff diff(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces,
-                  big5 ? Big5Table() : nullptr);
+    const std::uint16_t* table = big5 ? Big5Table() : nullptr;
+    if (diff_) {
+        diff_->Start(*terms_->diff, terms_->diffName, reading, BomLength(mark), terms_->diffPlaces,
+                     table);
+    } else {
+        diff_ = std::make_unique<FileDiff>(*terms_->diff, terms_->diffName, reading,
+                                           BomLength(mark), terms_->diffPlaces, table);
+    }
     NoOutput none;
-    replacer.SetMatchObserver(&diff);
-    const RewriteResult again = Stream(source, replacer, none, nullptr, &diff);
+    replacer.SetMatchObserver(diff_.get());
+    const RewriteResult again = Stream(source, replacer, none, nullptr, diff_.get());
     replacer.SetMatchObserver(nullptr);
     // A file that changed meanwhile is caught before its swap; its diff is left unfinished.
-    if (again.read) diff.Finish();
+    if (again.read) diff_->Finish();
 }

@@ -176,4 +176,5 @@ class FileRewriter {
     std::string head_;
     TextKind kindOfFile_ = TextKind::Unknown;  // the file in hand's, once scanned
     std::unique_ptr<char[]> scratch_;
+    std::unique_ptr<FileDiff> diff_;  // the last file's, its buffers kept for the next
 };

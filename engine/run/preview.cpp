@@ -45,11 +45,13 @@ std::uint64_t OldStartOf(std::string_view header) {
     return std::strtoull(std::string(header.substr(minus + 1)).c_str(), nullptr, 10);
 }
 
-// A diff line's text without its mark ("-", "+") and without the CR of a CR LF line end.
-std::string LineText(std::string_view text) {
+// A diff line's text without its mark ("-", "+") and without the CR of a CR LF line end, into
+// a buffer kept from line to line (one that held a very long line is given back).
+void AssignLineText(std::string& buffer, std::string_view text) {
     if (!text.empty()) text.remove_prefix(1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    return std::string(text);
+    if (buffer.capacity() > (1u << 20) && text.size() < (1u << 20)) std::string().swap(buffer);
+    buffer.assign(text.data(), text.size());
 }
 
 }  // namespace
@@ -213,13 +215,19 @@ void ChangedLines::Take(DiffLine kind, std::string_view text) {
             FlushBlock();
             ++oldLine_;
             break;
-        case DiffLine::Removed:
-            if (!added_.empty()) FlushBlock();
-            removed_.push_back({LineText(text), nextFirstPlace_, nextPlaces_});
+        case DiffLine::Removed: {
+            if (addedUsed_ > 0) FlushBlock();
+            if (removedUsed_ == removed_.size()) removed_.emplace_back();
+            Removed& removed = removed_[removedUsed_++];
+            AssignLineText(removed.text, text);
+            removed.firstPlace = nextFirstPlace_;
+            removed.places = nextPlaces_;
             nextPlaces_ = 0;
             break;
+        }
         case DiffLine::Added:
-            added_.push_back(LineText(text));
+            if (addedUsed_ == added_.size()) added_.emplace_back();
+            AssignLineText(added_[addedUsed_++], text);
             break;
         default:
             break;
@@ -234,26 +242,27 @@ void ChangedLines::TakePlaces(std::uint64_t first, std::uint64_t count) {
 void ChangedLines::FlushBlock() {
     // A block of removed lines and the added ones that took their place: line by line, and
     // what is left over of either on a line of its own.
-    const std::size_t rows = removed_.size() > added_.size() ? removed_.size() : added_.size();
+    static const std::string kNone;
+    const std::size_t rows = std::max(removedUsed_, addedUsed_);
     for (std::size_t i = 0; i < rows; ++i) {
         PreviewLine line;
-        line.number = oldLine_ + (i < removed_.size() ? i : removed_.size());
-        line.removes = i < removed_.size();
-        line.adds = i < added_.size();
+        line.number = oldLine_ + std::min(i, removedUsed_);
+        line.removes = i < removedUsed_;
+        line.adds = i < addedUsed_;
         if (line.removes) {
-            line.before = std::move(removed_[i].text);
             line.firstPlace = removed_[i].firstPlace;
             line.places = removed_[i].places;
         }
-        if (line.adds) line.after = std::move(added_[i]);
-        Keep(std::move(line));
+        const std::string& before = line.removes ? removed_[i].text : kNone;
+        const std::string& after = line.adds ? added_[i] : kNone;
+        Keep(std::move(line), before, after);
     }
-    oldLine_ += removed_.size();
-    removed_.clear();
-    added_.clear();
+    oldLine_ += removedUsed_;
+    removedUsed_ = 0;
+    addedUsed_ = 0;
 }
 
-void ChangedLines::Keep(PreviewLine line) {
+void ChangedLines::Keep(PreviewLine line, const std::string& before, const std::string& after) {
     if (!sink_ && (lines_.size() >= limits_.linesPerFile || keptInAll_ >= limits_.linesInAll)) {
         ++notKept_;
         return;
@@ -261,15 +270,13 @@ void ChangedLines::Keep(PreviewLine line) {
     // Both are cut alike: around where they begin to differ, after the text they share. The
     // marks are found when a line is shown (MarkDifferences): a preview keeps many lines and
     // shows a few.
-    const std::string& a = line.before;
-    const std::string& b = line.after;
-    std::size_t anchor = SharedStart(a, b);
-    while (anchor > 0 && ((anchor < a.size() && IsContinuation(a[anchor])) ||
-                          (anchor < b.size() && IsContinuation(b[anchor])))) {
+    std::size_t anchor = SharedStart(before, after);
+    while (anchor > 0 && ((anchor < before.size() && IsContinuation(before[anchor])) ||
+                          (anchor < after.size() && IsContinuation(after[anchor])))) {
         --anchor;
     }
-    line.before = AroundChange(line.before, anchor, limits_.charactersAround);
-    line.after = AroundChange(line.after, anchor, limits_.charactersAround);
+    line.before = AroundChange(before, anchor, limits_.charactersAround);
+    line.after = AroundChange(after, anchor, limits_.charactersAround);
     if (sink_) {
         sink_(std::move(line));
         return;

@@ -72,7 +72,8 @@ class ChangedLines {
 
   private:
     void FlushBlock();
-    void Keep(PreviewLine line);
+    // line with its texts, cut around their change.
+    void Keep(PreviewLine line, const std::string& before, const std::string& after);
 
     const PreviewLimits limits_;
     std::function<void(PreviewLine&& line)> sink_;
@@ -84,8 +85,11 @@ class ChangedLines {
         std::string text;
         std::uint64_t firstPlace = 0, places = 0;
     };
+    // The block in hand: the first removedUsed_ and addedUsed_ of these (their buffers are
+    // kept from block to block).
     std::vector<Removed> removed_;
     std::vector<std::string> added_;
+    std::size_t removedUsed_ = 0, addedUsed_ = 0;
     std::uint64_t nextFirstPlace_ = 0, nextPlaces_ = 0;
 };
 

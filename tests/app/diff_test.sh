@@ -137,6 +137,25 @@ if [[ $cli != *.exe ]]; then
   check "a line over 16 MiB: run ends well" [ $? -eq 0 ]
   check "a line over 16 MiB: the note" grep -q 'a line longer than 16 MiB' "$work/errors"
   check "a line over 16 MiB: the file rewritten" [ "$(grep -c gamma "$work/tree/f.txt")" = 0 ]
+
+  # One worker's diff goes on from file to file, after that line too: each of the other
+  # files' diffs is diff -u's of it, whatever order the folder lists them in.
+  rm -rf "$work/tree" "$work/parts" && mkdir -p "$work/tree" "$work/parts" "$work/before"
+  python3 -c "import sys; open(sys.argv[1], 'w').write(('x' * 60 + 'gamma ') * 300000)" \
+    "$work/tree/f.txt"
+  for k in 1 2 3 4 5; do cp "$lines" "$work/tree/g$k.txt"; done
+  cp "$work/crlf.txt" "$work/tree/h.txt"
+  printf 'gamma\n' >"$work/tree/i.txt"
+  cp "$work/tree"/[ghi]*.txt "$work/before/"
+  "$cli" -j 1 --diff "$work/tree" '*.txt' gamma delta >"$work/raw" 2>"$work/errors"
+  check "several files after a long line: run ends well" [ $? -eq 0 ]
+  sed -n '/^替换完毕$/q; p' "$work/raw" |
+    awk -v parts="$work/parts" '/^--- /{n=split($2, p, "/"); out=parts "/" p[n]; next}
+                                /^\+\+\+ /{next} {print > out}'
+  for name in g1 g2 g3 g4 g5 h i; do
+    expected_diff "$work/before/$name.txt" "$work/tree/$name.txt" UTF-8
+    check "several files after a long line: $name.txt" cmp -s "$work/parts/$name.txt" "$work/expected"
+  done
 fi
 
 echo "diff test: $passed passed, $failed failed"

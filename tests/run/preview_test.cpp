@@ -444,6 +444,72 @@ TEST(Preview, ALongLineIsCutAroundItsChangeWithItsMarks) {
     }
 }
 
+// Blocks of unequal sides, one after another in a file and then in the next: each row pairs
+// the lines it should, with its own text and places (the texts' buffers are kept from block
+// to block and from file to file).
+TEST(Preview, ChangedLinesPairEachBlockOnItsOwn) {
+    ChangedLines changed(PreviewLimits{});
+    const std::string longText(3000, 'x');
+    changed.Take(DiffLine::HunkHeader, "@@ -4,6 +4,5 @@");
+    changed.TakePlaces(0, 2);
+    changed.Take(DiffLine::Removed, "-" + longText + "a1\r");
+    changed.Take(DiffLine::Removed, "-a2");
+    changed.Take(DiffLine::Added, "+b1");
+    changed.Take(DiffLine::Context, " same");
+    changed.TakePlaces(2, 1);
+    changed.Take(DiffLine::Removed, "-c1");
+    changed.Take(DiffLine::Added, "+d1");
+    changed.Take(DiffLine::Added, "+d2");
+    std::vector<PreviewLine> lines;
+    std::int64_t notKept = 0;
+    changed.FinishFile(lines, notKept);
+    struct Row {
+        std::uint64_t number, firstPlace, places;
+        bool removes, adds;
+        std::string before, after;
+    };
+    const auto rows = [](const std::vector<PreviewLine>& shown) {
+        std::vector<Row> out;
+        for (const PreviewLine& l : shown) {
+            out.push_back({l.number, l.firstPlace, l.places, l.removes, l.adds, l.before, l.after});
+        }
+        return out;
+    };
+    const auto same = [](const std::vector<Row>& got, const std::vector<Row>& want) {
+        if (got.size() != want.size()) return false;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const Row& g = got[i];
+            const Row& w = want[i];
+            if (g.number != w.number || g.firstPlace != w.firstPlace || g.places != w.places ||
+                g.removes != w.removes || g.adds != w.adds || g.before != w.before ||
+                g.after != w.after) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The first row's text is cut after where it begins to differ from b1 (its start).
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string ellipsis = u8"…";
+    const std::string& cut = lines[0].before;
+    EXPECT_TRUE(cut.size() < 3000 && cut.rfind(std::string(20, 'x'), 0) == 0 &&
+                cut.compare(cut.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+        << cut;
+    lines[0].before.clear();
+    EXPECT_TRUE(same(rows(lines), {{4, 0, 2, true, true, "", "b1"},
+                                   {5, 0, 0, true, false, "a2", ""},
+                                   {7, 2, 1, true, true, "c1", "d1"},
+                                   {8, 0, 0, false, true, "", "d2"}}));
+    // The next file: shorter texts in the same buffers, numbered from its own hunk.
+    changed.Take(DiffLine::HunkHeader, "@@ -1 +1 @@");
+    changed.TakePlaces(0, 1);
+    changed.Take(DiffLine::Removed, "-e");
+    changed.Take(DiffLine::Added, "+f");
+    changed.FinishFile(lines, notKept);
+    EXPECT_TRUE(same(rows(lines), {{1, 0, 1, true, true, "e", "f"}}));
+    EXPECT_EQ(notKept, 0);
+}
+
 TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {
     PreviewLimits limits;
     limits.linesPerFile = 3;
