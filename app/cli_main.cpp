@@ -156,6 +156,13 @@ DiffOutput DiffPrinter(bool colour) {
     return [colour](DiffLine kind, std::string_view text) {
         // A large file's diff comes from its worker, beside the progress line's redraws.
         const auto held = LockOutput();
+        std::string marked;
+        if (const char mark = DiffMark(kind)) {
+            marked.reserve(text.size() + 1);
+            marked += mark;
+            marked.append(text.data(), text.size());
+            text = marked;
+        }
         const Text line(text);
         if (kind == DiffLine::Note) {
             ClearProgress();

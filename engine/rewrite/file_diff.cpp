@@ -277,15 +277,9 @@ void FileDiff::CloseHunk(std::size_t trailing) {
     }
     (*output_)(DiffLine::HunkHeader, "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" +
                                          Range(hunkNewStart_, hunkNew_) + " @@");
-    static const char kMarks[] = {' ', '-', '+'};
     for (const Shown& line : hunk_) {
-        const char mark = kMarks[line.kind == DiffLine::Removed ? 1
-                                 : line.kind == DiffLine::Added ? 2
-                                                                : 0];
         if (line.places > 0 && placesOutput_) (*placesOutput_)(line.firstPlace, line.places);
-        marked_.assign(1, mark);
-        marked_ += line.text;
-        (*output_)(line.kind, marked_);
+        (*output_)(line.kind, line.text);
         if (line.noNewline) (*output_)(DiffLine::NoNewline, "\\ No newline at end of file");
     }
     hunk_.clear();

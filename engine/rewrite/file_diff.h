@@ -25,8 +25,22 @@ enum class DiffLine {
     NoNewline,   // "\ No newline at end of file"
     Note,        // a remark for the user, not part of the diff (a line too long to show)
 };
-// One line of the diff, UTF-8, without its line end.
+// One line of the diff, UTF-8, without its line end. A Context, Removed or Added line comes
+// without its mark: DiffMark tells it (a consumer that keeps the text has no copy to strip).
 using DiffOutput = std::function<void(DiffLine kind, std::string_view text)>;
+// " ", "-" or "+" before the text of a Context, Removed or Added line; 0 for the others.
+inline char DiffMark(DiffLine kind) {
+    switch (kind) {
+        case DiffLine::Context:
+            return ' ';
+        case DiffLine::Removed:
+            return '-';
+        case DiffLine::Added:
+            return '+';
+        default:
+            return 0;
+    }
+}
 // The replacements a change holds, told right before the first Removed line of the change:
 // the order in the file of the first (0 for the file's first match) and how many. A change is
 // a line with its matches, or several lines where a match spans line ends.
@@ -75,7 +89,6 @@ class FileDiff : public MatchObserver {
     bool EndsInNewline(std::string_view line) const;
     // A line without its line end, as UTF-8 with \xHH for each byte that is no character.
     std::string Render(std::string_view line) const;
-    std::string marked_;  // a line with its mark, as it is sent: one buffer for all of them
     void UnchangedLine(Shown line);
     void FlushBlock();
     void CloseHunk(std::size_t trailing);

@@ -45,10 +45,9 @@ std::uint64_t OldStartOf(std::string_view header) {
     return std::strtoull(std::string(header.substr(minus + 1)).c_str(), nullptr, 10);
 }
 
-// A diff line's text without its mark ("-", "+") and without the CR of a CR LF line end, into
-// a buffer kept from line to line (one that held a very long line is given back).
+// A diff line's text without the CR of a CR LF line end, into a buffer kept from line to line
+// (one that held a very long line is given back).
 void AssignLineText(std::string& buffer, std::string_view text) {
-    if (!text.empty()) text.remove_prefix(1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (buffer.capacity() > (1u << 20) && text.size() < (1u << 20)) std::string().swap(buffer);
     buffer.assign(text.data(), text.size());

@@ -428,8 +428,8 @@ TEST(Preview, ALongLineIsCutAroundItsChangeWithItsMarks) {
     for (const auto& c : cases) {
         ChangedLines changed(PreviewLimits{});
         changed.Take(DiffLine::HunkHeader, "@@ -7,1 +7,1 @@");
-        changed.Take(DiffLine::Removed, "-" + c.head + u8"旧公司" + c.tail);
-        changed.Take(DiffLine::Added, "+" + c.head + u8"新公司" + c.tail);
+        changed.Take(DiffLine::Removed, c.head + u8"旧公司" + c.tail);
+        changed.Take(DiffLine::Added, c.head + u8"新公司" + c.tail);
         std::vector<PreviewLine> lines;
         std::int64_t notKept = 0;
         changed.FinishFile(lines, notKept);
@@ -452,14 +452,14 @@ TEST(Preview, ChangedLinesPairEachBlockOnItsOwn) {
     const std::string longText(3000, 'x');
     changed.Take(DiffLine::HunkHeader, "@@ -4,6 +4,5 @@");
     changed.TakePlaces(0, 2);
-    changed.Take(DiffLine::Removed, "-" + longText + "a1\r");
-    changed.Take(DiffLine::Removed, "-a2");
-    changed.Take(DiffLine::Added, "+b1");
-    changed.Take(DiffLine::Context, " same");
+    changed.Take(DiffLine::Removed, longText + "a1\r");
+    changed.Take(DiffLine::Removed, "a2");
+    changed.Take(DiffLine::Added, "b1");
+    changed.Take(DiffLine::Context, "same");
     changed.TakePlaces(2, 1);
-    changed.Take(DiffLine::Removed, "-c1");
-    changed.Take(DiffLine::Added, "+d1");
-    changed.Take(DiffLine::Added, "+d2");
+    changed.Take(DiffLine::Removed, "c1");
+    changed.Take(DiffLine::Added, "d1");
+    changed.Take(DiffLine::Added, "d2");
     std::vector<PreviewLine> lines;
     std::int64_t notKept = 0;
     changed.FinishFile(lines, notKept);
@@ -503,8 +503,8 @@ TEST(Preview, ChangedLinesPairEachBlockOnItsOwn) {
     // The next file: shorter texts in the same buffers, numbered from its own hunk.
     changed.Take(DiffLine::HunkHeader, "@@ -1 +1 @@");
     changed.TakePlaces(0, 1);
-    changed.Take(DiffLine::Removed, "-e");
-    changed.Take(DiffLine::Added, "+f");
+    changed.Take(DiffLine::Removed, "e");
+    changed.Take(DiffLine::Added, "f");
     changed.FinishFile(lines, notKept);
     EXPECT_TRUE(same(rows(lines), {{1, 0, 1, true, true, "e", "f"}}));
     EXPECT_EQ(notKept, 0);
@@ -517,8 +517,8 @@ TEST(Preview, ChangedLinesStayWithinTheirLimitsWhileTheCountsStayExact) {
     ChangedLines changed(limits);
     const auto file = [&](int lines) {
         changed.Take(DiffLine::HunkHeader, "@@ -1 +1 @@");
-        for (int i = 0; i < lines; ++i) changed.Take(DiffLine::Removed, "-old");
-        for (int i = 0; i < lines; ++i) changed.Take(DiffLine::Added, "+new");
+        for (int i = 0; i < lines; ++i) changed.Take(DiffLine::Removed, "old");
+        for (int i = 0; i < lines; ++i) changed.Take(DiffLine::Added, "new");
         std::vector<PreviewLine> kept;
         std::int64_t notKept = 0;
         changed.FinishFile(kept, notKept);
