@@ -46,6 +46,7 @@ void FileDiff::Start(const DiffOutput& output, std::string name, TextUnits readi
         buffer->clear();
         if (buffer->capacity() > kKeptBuffer) std::string().swap(*buffer);
     }
+    fed_ = std::string_view();
     pendingStart_ = 0;
     taken_ = skip;
     lineChanged_ = false;
@@ -60,11 +61,24 @@ void FileDiff::Start(const DiffOutput& output, std::string name, TextUnits readi
     hunkOldStart_ = hunkNewStart_ = hunkOld_ = hunkNew_ = 0;
     oldLines_ = newLines_ = 0;
     headerShown_ = false;
+    holding_ = false;
+    held_.clear();
+}
+
+void FileDiff::Release() {
+    holding_ = false;
+    for (const Shown& line : held_) Send(line);
+    held_.clear();
+}
+
+void FileDiff::FeedAll(std::string_view bytes) {
+    if (!stopped_) fed_ = bytes;
 }
 
 void FileDiff::Feed(std::string_view chunk) {
     if (stopped_) return;
     pending_.append(chunk.data(), chunk.size());
+    fed_ = pending_;
 }
 
 void FileDiff::OnMatch(std::uint64_t offset, std::uint64_t length, std::string_view replacement) {
@@ -77,7 +91,7 @@ void FileDiff::OnMatch(std::uint64_t offset, std::uint64_t length, std::string_v
         lineNew_ = lineOld_;
         lineChanged_ = true;
     }
-    lineOld_.append(pending_, static_cast<std::size_t>(offset - pendingStart_),
+    lineOld_.append(fed_.data() + static_cast<std::size_t>(offset - pendingStart_),
                     static_cast<std::size_t>(length));
     lineNew_.append(replacement.data(), replacement.size());
     taken_ = offset + length;
@@ -93,7 +107,7 @@ void FileDiff::SettleTo(std::uint64_t offset) {
 
 void FileDiff::Finish() {
     if (stopped_) return;
-    TakeUnchangedTo(pendingStart_ + pending_.size());
+    TakeUnchangedTo(pendingStart_ + fed_.size());
     if (stopped_) return;
     if (!lineOld_.empty() || lineChanged_) EndLine();
     FlushBlock();
@@ -104,10 +118,10 @@ void FileDiff::TakeUnchangedTo(std::uint64_t offset) {
     while (taken_ < offset && !stopped_) {
         const auto from = static_cast<std::size_t>(taken_ - pendingStart_);
         const auto limit = static_cast<std::size_t>(offset - pendingStart_);
-        const std::size_t end = LineEndIn(std::string_view(pending_).substr(0, limit), from);
+        const std::size_t end = LineEndIn(fed_.substr(0, limit), from);
         const std::size_t stop = end == std::string::npos ? limit : end;
-        lineOld_.append(pending_, from, stop - from);
-        if (lineChanged_) lineNew_.append(pending_, from, stop - from);
+        lineOld_.append(fed_.data() + from, stop - from);
+        if (lineChanged_) lineNew_.append(fed_.data() + from, stop - from);
         taken_ = pendingStart_ + stop;
         if (end != std::string::npos) {
             EndLine();
@@ -117,8 +131,9 @@ void FileDiff::TakeUnchangedTo(std::uint64_t offset) {
     }
     // What is taken is copied into the line in hand: the fed bytes before it can go.
     const auto done = static_cast<std::size_t>(taken_ - pendingStart_);
-    if (done > (1u << 20) && done > pending_.size() / 2) {
+    if (done > (1u << 20) && done > fed_.size() / 2 && fed_.data() == pending_.data()) {
         pending_.erase(0, done);
+        fed_ = pending_;
         pendingStart_ = taken_;
     }
 }
@@ -127,10 +142,12 @@ void FileDiff::CheckLineLength() {
     if (lineOld_.size() + lineNew_.size() <= kLongestLine) return;
     FlushBlock();
     if (hunkOpen_) CloseHunk(0);
-    (*output_)(DiffLine::Note, "a line longer than 16 MiB: the diff of " + name_ + " stops there");
+    Emit({DiffLine::Note, "a line longer than 16 MiB: the diff of " + name_ + " stops there",
+          false});
     stopped_ = true;
     pending_.clear();
     pending_.shrink_to_fit();
+    fed_ = std::string_view();
     lineOld_.clear();
     lineNew_.clear();
 }
@@ -271,18 +288,35 @@ void FileDiff::Add(Shown line) {
 void FileDiff::CloseHunk(std::size_t trailing) {
     for (std::size_t i = 0; i < trailing && i < gap_.size(); ++i) Add(gap_[i]);
     if (!headerShown_) {
-        (*output_)(DiffLine::FileHeader, "--- " + name_);
-        (*output_)(DiffLine::FileHeader, "+++ " + name_);
+        Emit({DiffLine::FileHeader, "--- " + name_, false});
+        Emit({DiffLine::FileHeader, "+++ " + name_, false});
         headerShown_ = true;
     }
-    (*output_)(DiffLine::HunkHeader, "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" +
-                                         Range(hunkNewStart_, hunkNew_) + " @@");
-    for (const Shown& line : hunk_) {
-        if (line.places > 0 && placesOutput_) (*placesOutput_)(line.firstPlace, line.places);
-        (*output_)(line.kind, line.text);
-        if (line.noNewline) (*output_)(DiffLine::NoNewline, "\\ No newline at end of file");
+    Emit({DiffLine::HunkHeader,
+          "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" + Range(hunkNewStart_, hunkNew_) + " @@",
+          false});
+    for (Shown& line : hunk_) {
+        if (holding_) {
+            held_.push_back(std::move(line));
+        } else {
+            Send(line);
+        }
     }
     hunk_.clear();
     hunkBytes_ = 0;
     hunkOpen_ = false;
+}
+
+void FileDiff::Emit(Shown line) {
+    if (holding_) {
+        held_.push_back(std::move(line));
+        return;
+    }
+    Send(line);
+}
+
+void FileDiff::Send(const Shown& line) const {
+    if (line.places > 0 && placesOutput_) (*placesOutput_)(line.firstPlace, line.places);
+    (*output_)(line.kind, line.text);
+    if (line.noNewline) (*output_)(DiffLine::NoNewline, "\\ No newline at end of file");
 }

@@ -61,6 +61,9 @@ class FileDiff : public MatchObserver {
 
     // The old file's next bytes, before the replacer is given them.
     void Feed(std::string_view chunk);
+    // Or the whole old file at once, read where it is: bytes stay at hand and unchanged until
+    // Finish().
+    void FeedAll(std::string_view bytes);
     void OnMatch(std::uint64_t offset, std::uint64_t length, std::string_view replacement) override;
     // No match begins before offset: the bytes before it are unchanged text.
     void SettleTo(std::uint64_t offset);
@@ -68,6 +71,11 @@ class FileDiff : public MatchObserver {
     void Finish();
     // The diff of this file has ended early (a line too long to show): nothing more is taken.
     bool Stopped() const { return stopped_; }
+    // Its lines are held, not sent, until Release(): the diff of a small file made by the pass
+    // that matches it, before it is known whether the file is rewritten. A diff held and not
+    // released is dropped by the next Start().
+    void Hold() { holding_ = true; }
+    void Release();
 
   private:
     struct Shown {
@@ -93,6 +101,9 @@ class FileDiff : public MatchObserver {
     void FlushBlock();
     void CloseHunk(std::size_t trailing);
     void Add(Shown line);
+    // A finished line to the output, or to the held ones.
+    void Emit(Shown line);
+    void Send(const Shown& line) const;
 
     const DiffOutput* output_ = nullptr;
     const DiffPlaces* placesOutput_ = nullptr;
@@ -101,7 +112,8 @@ class FileDiff : public MatchObserver {
     std::string name_;
     TextUnits reading_ = TextUnits::Utf8;
     const std::uint16_t* ansiTable_ = nullptr;
-    std::string pending_;  // old bytes from pendingStart_ on, fed and not yet taken
+    std::string pending_;   // old bytes from pendingStart_ on, fed and not yet taken
+    std::string_view fed_;  // what is at hand of them: pending_, or the bytes of FeedAll
     std::uint64_t pendingStart_ = 0;
     std::uint64_t taken_ = 0;  // old bytes before this are dealt with
     // The line in hand: its old bytes so far, and while a change touches it, the new ones.
@@ -119,4 +131,6 @@ class FileDiff : public MatchObserver {
     std::uint64_t hunkOldStart_ = 0, hunkNewStart_ = 0, hunkOld_ = 0, hunkNew_ = 0;
     std::uint64_t oldLines_ = 0, newLines_ = 0;  // lines done, outside the block in hand
     bool headerShown_ = false;
+    bool holding_ = false;
+    std::vector<Shown> held_;
 };

@@ -3,6 +3,8 @@
 #include "file_rewrite.h"
 
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "conversion_end.h"
 #include "temporary_output.h"
@@ -58,6 +60,7 @@ PreparedFile FileRewriter::Prepare(SourceFile& source, const FileTerms& terms) {
     terms_ = &terms;
     kindOfFile_ = TextKind::Unknown;
     big5File_ = false;
+    heldDiffOf_ = nullptr;
     chineseReadingKnown_ = false;
     pending_ = PreparedFile();
     ClearFileFailure();
@@ -116,12 +119,60 @@ bool FileRewriter::KindWanted(SourceFile& source) const {
            SourceSize(source) > head_.size();
 }
 
+namespace {
+
+// The diff of a file that is all in its head, made by the pass that matches it: begun at the
+// first match (every byte before it is at hand), so that a file without one costs nothing.
+class DiffFromFirstMatch final : public MatchObserver {
+  public:
+    explicit DiffFromFirstMatch(std::function<FileDiff*()> start) : start_(std::move(start)) {}
+    void OnMatch(std::uint64_t offset, std::uint64_t length,
+                 std::string_view replacement) override {
+        if (!begun_) {
+            begun_ = true;
+            diff_ = start_();
+        }
+        if (diff_) diff_->OnMatch(offset, length, replacement);
+    }
+    FileDiff* diff() const { return diff_; }
+
+  private:
+    std::function<FileDiff*()> start_;
+    bool begun_ = false;
+    FileDiff* diff_ = nullptr;
+};
+
+}  // namespace
+
 RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
                                    ReplaceOutput& output, WholeFileScan* scan, FileDiff* diff) {
     // Exactly the size the file had when it was opened is read: a file that grows meanwhile
     // is caught by the check before the swap, one that shrinks by a short read here.
     RewriteResult result;
     const std::uint64_t size = SourceSize(source);
+    // A pass of its own for the diff (ShowDiff), or the pass that matches: a small file's diff
+    // is made on the way and held until the file turns out to be rewritten.
+    const bool diffPass = diff != nullptr;
+    if (!diffPass) heldDiffOf_ = nullptr;
+    std::optional<DiffFromFirstMatch> firstMatch;
+    if (!diffPass && terms_->diff && size <= head_.size()) {
+        firstMatch.emplace([this, &source, &replacer, size]() {
+            FileDiff* held = StartDiff(source, replacer);
+            if (held) {
+                held->Hold();
+                held->FeedAll(std::string_view(head_.data(), static_cast<std::size_t>(size)));
+            }
+            return held;
+        });
+        replacer.SetMatchObserver(&*firstMatch);
+    }
+    struct ObserverOff {
+        ChunkReplacer& replacer;
+        bool set;
+        ~ObserverOff() {
+            if (set) replacer.SetMatchObserver(nullptr);
+        }
+    } observerOff{replacer, firstMatch.has_value()};
     replacer.SetPlacesToLeave(terms_->leave);
     replacer.Start();
     // The counters of a scan are this file's alone: they begin again with it.
@@ -149,7 +200,7 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
         // nothing, and the file it leaves unread is reported nowhere.
         if (dryRun_ && StopAsked()) return RewriteResult();
         if (scan) Feed(*scan, std::string_view(replacer.ReadSpace(), got), offset == size);
-        if (diff && diff->Stopped()) {
+        if (diffPass && diff->Stopped()) {
             // The diff has ended (a line too long to show): the rest would be read for nothing.
             result.read = true;
             return result;
@@ -169,6 +220,10 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     result.read = true;
     CountPlaces(replacer, result,
                 replacers_.rule() ? &replacers_.rule()->pairOfAlternative : nullptr);
+    if (firstMatch && firstMatch->diff()) {
+        firstMatch->diff()->Finish();
+        heldDiffOf_ = &replacer;
+    }
     return result;
 }
 
@@ -264,7 +319,7 @@ RewriteResult FileRewriter::ConvertOnly(SourceFile& source, Encoding encoding) {
     return PutInPlace(source, output, permission, converting, nullptr, result);
 }
 
-void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
+FileDiff* FileRewriter::StartDiff(SourceFile& source, const ChunkReplacer& replacer) {
     // Shown as the file spells text: after a BOM as it says; otherwise UTF-8 when the whole
     // file is (also where the default mode matched it as ANSI bytes), else the ANSI code page.
     const FileMark mark = MarkOf(head_);
@@ -275,7 +330,7 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
     if (mark == FileMark::None && replacer.readsAnsi()) {
         // The file's kind, kept for the preview's 编码 too: the file is scanned once for both.
         const TextKind kind = KindOf(source);
-        if (kind == TextKind::Unknown) return;
+        if (kind == TextKind::Unknown) return nullptr;
         if (kind != TextKind::Ascii && kind != TextKind::Utf8) reading = TextUnits::Ansi;
         big5 = big5 || kind == TextKind::Big5;  // shown as Big5 in the default mode too
     }
@@ -287,10 +342,21 @@ void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
         diff_ = std::make_unique<FileDiff>(*terms_->diff, terms_->diffName, reading,
                                            BomLength(mark), terms_->diffPlaces, table);
     }
+    return diff_.get();
+}
+
+void FileRewriter::ShowDiff(SourceFile& source, ChunkReplacer& replacer) {
+    if (heldDiffOf_ == &replacer) {  // made by the pass that matched the file
+        heldDiffOf_ = nullptr;
+        diff_->Release();
+        return;
+    }
+    FileDiff* diff = StartDiff(source, replacer);
+    if (!diff) return;
     NoOutput none;
-    replacer.SetMatchObserver(diff_.get());
-    const RewriteResult again = Stream(source, replacer, none, nullptr, diff_.get());
+    replacer.SetMatchObserver(diff);
+    const RewriteResult again = Stream(source, replacer, none, nullptr, diff);
     replacer.SetMatchObserver(nullptr);
     // A file that changed meanwhile is caught before its swap; its diff is left unfinished.
-    if (again.read) diff_->Finish();
+    if (again.read) diff->Finish();
 }

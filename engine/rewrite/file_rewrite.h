@@ -145,8 +145,11 @@ class FileRewriter {
     // refuses it or this is a dry run. replacer (when given) shows the diff.
     RewriteResult PutInPlace(SourceFile& source, TemporaryOutput& output, FileProblem permission,
                              bool converting, ChunkReplacer* replacer, RewriteResult& result);
-    // The file once more through replacer, its changes out as a diff.
+    // The file's changes by replacer out as a diff: the one held from the pass that matched
+    // it, else made by a pass of its own.
     void ShowDiff(SourceFile& source, ChunkReplacer& replacer);
+    // diff_ begun for the file in hand as replacer reads it; null when its kind is unknown.
+    FileDiff* StartDiff(SourceFile& source, const ChunkReplacer& replacer);
     // Reads the whole file once: whether it is valid UTF-8 or ASCII, and how often each of
     // the counters finds its text.
     bool ScanWholeFile(SourceFile& source, WholeFileScan& scan);
@@ -177,4 +180,6 @@ class FileRewriter {
     TextKind kindOfFile_ = TextKind::Unknown;  // the file in hand's, once scanned
     std::unique_ptr<char[]> scratch_;
     std::unique_ptr<FileDiff> diff_;  // the last file's, its buffers kept for the next
+    // The replacer whose pass over the file in hand made the diff that diff_ holds, if any.
+    const ChunkReplacer* heldDiffOf_ = nullptr;
 };

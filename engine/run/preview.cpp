@@ -12,7 +12,7 @@ bool IsContinuation(char c) {
 }
 
 // Whether text[from, to) is all ASCII, eight bytes at a time.
-bool AllAscii(const std::string& text, std::size_t from, std::size_t to) {
+bool AllAscii(std::string_view text, std::size_t from, std::size_t to) {
     for (; to - from >= 8; from += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + from, 8);
@@ -25,7 +25,7 @@ bool AllAscii(const std::string& text, std::size_t from, std::size_t to) {
 }
 
 // How many bytes a and b share at their start, eight at a time.
-std::size_t SharedStart(const std::string& a, const std::string& b) {
+std::size_t SharedStart(std::string_view a, std::string_view b) {
     const std::size_t most = std::min(a.size(), b.size());
     std::size_t at = 0;
     for (; most - at >= 8; at += 8) {
@@ -171,7 +171,7 @@ void MarkDifferences(PreviewLine& line) {
     }
 }
 
-std::string AroundChange(const std::string& text, std::size_t anchor, std::size_t around) {
+std::string AroundChange(std::string_view text, std::size_t anchor, std::size_t around) {
     // ASCII bytes are a character each (the common case): counted at once.
     const auto whole = [&](std::size_t from, std::size_t to) { return AllAscii(text, from, to); };
     const auto back = [&](std::size_t from, std::size_t characters) {
@@ -196,10 +196,10 @@ std::string AroundChange(const std::string& text, std::size_t anchor, std::size_
     anchor = std::min(anchor, text.size());
     const std::size_t from = back(anchor, around);
     const std::size_t to = forward(anchor, 3 * around);
-    if (from == 0 && to == text.size()) return text;
+    if (from == 0 && to == text.size()) return std::string(text);
     const std::string ellipsis = u8"…";
     std::string shown = from > 0 ? ellipsis : std::string();
-    shown.append(text, from, to - from);
+    shown.append(text.data() + from, to - from);
     if (to < text.size()) shown += ellipsis;
     return shown;
 }
@@ -225,8 +225,10 @@ void ChangedLines::Take(DiffLine kind, std::string_view text) {
             break;
         }
         case DiffLine::Added:
-            if (addedUsed_ == added_.size()) added_.emplace_back();
-            AssignLineText(added_[addedUsed_++], text);
+            // Paired with its removed line at once (all of a block's removed lines come
+            // first): its text is cut without being kept.
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            KeepRow(addedUsed_++, text);
             break;
         default:
             break;
@@ -239,29 +241,29 @@ void ChangedLines::TakePlaces(std::uint64_t first, std::uint64_t count) {
 }
 
 void ChangedLines::FlushBlock() {
-    // A block of removed lines and the added ones that took their place: line by line, and
-    // what is left over of either on a line of its own.
-    static const std::string kNone;
-    const std::size_t rows = std::max(removedUsed_, addedUsed_);
-    for (std::size_t i = 0; i < rows; ++i) {
-        PreviewLine line;
-        line.number = oldLine_ + std::min(i, removedUsed_);
-        line.removes = i < removedUsed_;
-        line.adds = i < addedUsed_;
-        if (line.removes) {
-            line.firstPlace = removed_[i].firstPlace;
-            line.places = removed_[i].places;
-        }
-        const std::string& before = line.removes ? removed_[i].text : kNone;
-        const std::string& after = line.adds ? added_[i] : kNone;
-        Keep(std::move(line), before, after);
-    }
+    // The removed lines no added line took the place of, each on a line of its own.
+    for (std::size_t i = addedUsed_; i < removedUsed_; ++i) KeepRow(i, std::string_view());
     oldLine_ += removedUsed_;
     removedUsed_ = 0;
     addedUsed_ = 0;
 }
 
-void ChangedLines::Keep(PreviewLine line, const std::string& before, const std::string& after) {
+void ChangedLines::KeepRow(std::size_t row, std::string_view after) {
+    // A block of removed lines and the added ones that took their place, line by line.
+    PreviewLine line;
+    line.number = oldLine_ + std::min(row, removedUsed_);
+    line.removes = row < removedUsed_;
+    line.adds = row < addedUsed_;
+    std::string_view before;
+    if (line.removes) {
+        line.firstPlace = removed_[row].firstPlace;
+        line.places = removed_[row].places;
+        before = removed_[row].text;
+    }
+    Keep(std::move(line), before, after);
+}
+
+void ChangedLines::Keep(PreviewLine line, std::string_view before, std::string_view after) {
     if (!sink_ && (lines_.size() >= limits_.linesPerFile || keptInAll_ >= limits_.linesInAll)) {
         ++notKept_;
         return;

@@ -72,8 +72,10 @@ class ChangedLines {
 
   private:
     void FlushBlock();
+    // The row of the block in hand (its removed line's text, if any, and after).
+    void KeepRow(std::size_t row, std::string_view after);
     // line with its texts, cut around their change.
-    void Keep(PreviewLine line, const std::string& before, const std::string& after);
+    void Keep(PreviewLine line, std::string_view before, std::string_view after);
 
     const PreviewLimits limits_;
     std::function<void(PreviewLine&& line)> sink_;
@@ -85,10 +87,9 @@ class ChangedLines {
         std::string text;
         std::uint64_t firstPlace = 0, places = 0;
     };
-    // The block in hand: the first removedUsed_ and addedUsed_ of these (their buffers are
-    // kept from block to block).
+    // The block in hand: its removed lines, the first removedUsed_ of these (their buffers are
+    // kept from block to block), and how many added lines came after them.
     std::vector<Removed> removed_;
-    std::vector<std::string> added_;
     std::size_t removedUsed_ = 0, addedUsed_ = 0;
     std::uint64_t nextFirstPlace_ = 0, nextPlaces_ = 0;
 };
@@ -99,7 +100,7 @@ void MarkDifferences(PreviewLine& line);
 // A stretch of text from `around` characters before anchor (where the line begins to differ
 // from its other text) to 3 * around after it, cut at character boundaries, with "…" where it
 // was cut.
-std::string AroundChange(const std::string& text, std::size_t anchor, std::size_t around);
+std::string AroundChange(std::string_view text, std::size_t anchor, std::size_t around);
 
 // What a preview reports as it goes; called on the preview's own thread.
 struct PreviewSink {
