@@ -87,13 +87,13 @@ run_case "GBK with a pattern" GBK "$work/gbk.txt" -e "$work/tree" '*.txt' '旧(�
 run_case "UTF-16 in text mode" UTF-16 "$work/utf16.txt" --text "$work/tree" '*.txt' 旧公司 新公司
 
 # A file left as it was shows no diff, though a small file's diff is made by the pass that
-# matches it: a Big5 file cannot hold 한, the UTF-8 file beside it is rewritten and shown.
+# matches it: a Big5 file cannot hold 旧 (simplified), the UTF-8 file beside it is rewritten.
 rm -rf "$work/tree" && mkdir -p "$work/tree"
 printf '這是一個測試檔案，舊公司的資料都在這裡。我們會把它們全部換成新的名字。\n' |
   iconv -t BIG5 >"$work/tree/a.txt"
 cp "$work/tree/a.txt" "$work/big5-before.txt"
 printf '第一行\n舊公司 x\n' >"$work/tree/b.txt" && cp "$work/tree/b.txt" "$work/before.txt"
-diff_of --text -j 1 "$work/tree" '*.txt' 舊 한
+diff_of --text -j 1 "$work/tree" '*.txt' 舊 旧
 expected_diff "$work/before.txt" "$work/tree/b.txt" UTF-8
 check "a file left shows no diff" cmp -s "$work/shown" "$work/expected"
 check "a file left: left as it was" cmp -s "$work/big5-before.txt" "$work/tree/a.txt"
