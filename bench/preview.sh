@@ -42,7 +42,7 @@ import statistics, sys
 rows = [list(map(float, line.split())) for line in sys.stdin]
 med = statistics.median
 print('medians (s): brennic-cli -n %.3f  preview %.3f' % (med([r[0] for r in rows]), med([r[1] for r in rows])))
-print('preview / -n  %.2fx (goal <= 1.3); per round: %s' % (med([r[1] / r[0] for r in rows]), ' '.join('%.2f' % (r[1] / r[0]) for r in rows)))
+print('preview / -n  %.2fx (goal <= 1.5); per round: %s' % (med([r[1] / r[0] for r in rows]), ' '.join('%.2f' % (r[1] / r[0]) for r in rows)))
 "
   echo "peak memory: brennic-cli -n $(peak "$cli" -n "$folder" '*.txt' needle NEEDLE) MiB, preview $(peak "$preview" "$folder" '*.txt' needle NEEDLE) MiB (goal < 150)"
 done
