@@ -1,8 +1,10 @@
 // A unified diff of the changes a rewrite makes to one file (three lines of context), built
-// while the file streams through its replacer a second time: the old bytes are fed in, each
-// replacement is told as it is made, and the hunks go out as they close. The text is shown in
-// UTF-8 whatever the file's encoding; a byte that is no character shows as \xHH. Memory is
-// bounded by one hunk (hunks are cut at 4 MiB) and the replacer's own window.
+// while the file streams through its replacer (the pass that matches a small file, or one of
+// its own): the old bytes are fed in, each replacement is told as it is made, and the hunks go
+// out as they close (or are held, for a small file, until it is known to be rewritten). The
+// text is shown in UTF-8 whatever the file's encoding; a byte that is no character shows as
+// \xHH. Memory is bounded by one hunk (hunks are cut at 4 MiB), or a small file's whole diff,
+// and the replacer's own window.
 #pragma once
 
 #include <cstddef>

@@ -38,8 +38,9 @@ struct FileTerms {
     // ChunkReplacer::SetPlacesToLeave); null: none. places counts only those replaced.
     const std::vector<PlaceRange>* leave = nullptr;
     // Shows the changes, if the file is rewritten (or in a dry run would be), as a unified diff
-    // under diffName. The file is read once more for it, before its new content is put in
-    // place. diffPlaces, when given, is told which replacements each change holds (file_diff.h).
+    // under diffName, before its new content is put in place: a file all in its first read
+    // gets it from the pass that matches it, a larger one from one more reading. diffPlaces,
+    // when given, is told which replacements each change holds (file_diff.h).
     const DiffOutput* diff = nullptr;
     const DiffPlaces* diffPlaces = nullptr;
     Text diffName;
