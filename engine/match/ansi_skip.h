@@ -57,6 +57,7 @@ class AnsiSkip {
     // it stays open, across chunks too, so a long match is searched again only a few times in
     // all.
     static constexpr std::size_t kFirstPendingStep = 256;
+    // No step past the longest match the replacer follows (PatternReplacer::kLongestMatch).
     static constexpr std::size_t kLastPendingStep = 16u << 20;
     std::size_t pendingStep_ = kFirstPendingStep;
 };

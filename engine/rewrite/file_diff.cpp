@@ -295,13 +295,7 @@ void FileDiff::CloseHunk(std::size_t trailing) {
     Emit({DiffLine::HunkHeader,
           "@@ -" + Range(hunkOldStart_, hunkOld_) + " +" + Range(hunkNewStart_, hunkNew_) + " @@",
           false});
-    for (Shown& line : hunk_) {
-        if (holding_) {
-            held_.push_back(std::move(line));
-        } else {
-            Send(line);
-        }
-    }
+    for (Shown& line : hunk_) Emit(std::move(line));
     hunk_.clear();
     hunkBytes_ = 0;
     hunkOpen_ = false;

@@ -3,7 +3,6 @@
 #include "file_rewrite.h"
 
 #include <cstring>
-#include <functional>
 #include <optional>
 
 #include "conversion_end.h"
@@ -123,9 +122,11 @@ namespace {
 
 // The diff of a file that is all in its head, made by the pass that matches it: begun at the
 // first match (every byte before it is at hand), so that a file without one costs nothing.
+// Start: FileDiff*() (a template, not a std::function: no allocation per file).
+template <typename Start>
 class DiffFromFirstMatch final : public MatchObserver {
   public:
-    explicit DiffFromFirstMatch(std::function<FileDiff*()> start) : start_(std::move(start)) {}
+    explicit DiffFromFirstMatch(Start start) : start_(std::move(start)) {}
     void OnMatch(std::uint64_t offset, std::uint64_t length,
                  std::string_view replacement) override {
         if (!begun_) {
@@ -137,7 +138,7 @@ class DiffFromFirstMatch final : public MatchObserver {
     FileDiff* diff() const { return diff_; }
 
   private:
-    std::function<FileDiff*()> start_;
+    Start start_;
     bool begun_ = false;
     FileDiff* diff_ = nullptr;
 };
@@ -154,16 +155,17 @@ RewriteResult FileRewriter::Stream(SourceFile& source, ChunkReplacer& replacer,
     // is made on the way and held until the file turns out to be rewritten.
     const bool diffPass = diff != nullptr;
     if (!diffPass) heldDiffOf_ = nullptr;
-    std::optional<DiffFromFirstMatch> firstMatch;
+    const auto startHeldDiff = [this, &source, &replacer, size]() {
+        FileDiff* held = StartDiff(source, replacer);
+        if (held) {
+            held->Hold();
+            held->FeedAll(std::string_view(head_.data(), static_cast<std::size_t>(size)));
+        }
+        return held;
+    };
+    std::optional<DiffFromFirstMatch<decltype(startHeldDiff)>> firstMatch;
     if (!diffPass && terms_->diff && size <= head_.size()) {
-        firstMatch.emplace([this, &source, &replacer, size]() {
-            FileDiff* held = StartDiff(source, replacer);
-            if (held) {
-                held->Hold();
-                held->FeedAll(std::string_view(head_.data(), static_cast<std::size_t>(size)));
-            }
-            return held;
-        });
+        firstMatch.emplace(startHeldDiff);
         replacer.SetMatchObserver(&*firstMatch);
     }
     struct ObserverOff {

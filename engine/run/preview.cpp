@@ -45,10 +45,16 @@ std::uint64_t OldStartOf(std::string_view header) {
     return std::strtoull(std::string(header.substr(minus + 1)).c_str(), nullptr, 10);
 }
 
-// A diff line's text without the CR of a CR LF line end, into a buffer kept from line to line
-// (one that held a very long line is given back).
-void AssignLineText(std::string& buffer, std::string_view text) {
+// A diff line's text without the CR of a CR LF line end.
+std::string_view WithoutCr(std::string_view text) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+}
+
+// A diff line's text, without its CR, into a buffer kept from line to line (one that held a
+// very long line is given back).
+void AssignLineText(std::string& buffer, std::string_view text) {
+    text = WithoutCr(text);
     if (buffer.capacity() > (1u << 20) && text.size() < (1u << 20)) std::string().swap(buffer);
     buffer.assign(text.data(), text.size());
 }
@@ -227,8 +233,7 @@ void ChangedLines::Take(DiffLine kind, std::string_view text) {
         case DiffLine::Added:
             // Paired with its removed line at once (all of a block's removed lines come
             // first): its text is cut without being kept.
-            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-            KeepRow(addedUsed_++, text);
+            KeepRow(addedUsed_++, WithoutCr(text));
             break;
         default:
             break;
